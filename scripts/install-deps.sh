@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the launcher, its tools and its tests need.
+# Idempotent; run as root (or through sudo) on a fresh machine.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev
+  libsqlcipher-dev sqlcipher
+  libpq-dev postgresql
+  libcurl4-openssl-dev
+  libsodium-dev
+  qtkeychain-qt6-dev
+  libgtest-dev libgmock-dev googletest
+  libcpp-httplib-dev libssl-dev
+  libbenchmark-dev
+  xvfb xdotool x11-apps imagemagick fontconfig fonts-dejavu-core
+  locales
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The launcher's dates and texts follow a Spanish locale; make one available.
+if ! locale -a 2>/dev/null | grep -qi '^es_MX\.utf8$'; then
+  $SUDO sed -i 's/^# *es_MX.UTF-8 UTF-8/es_MX.UTF-8 UTF-8/' /etc/locale.gen 2>/dev/null || true
+  grep -q '^es_MX.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'es_MX.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null 2>&1 || true
+fi
+echo "Dependencies are installed."

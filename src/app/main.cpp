@@ -1,0 +1,9 @@
+#include <QApplication>
+
+#include "platform/ProgramEnd.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("ORVXLogIn");
+    return 0;
+}

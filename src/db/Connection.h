@@ -1,0 +1,102 @@
+#pragma once
+// ADO-like access to the station and platform databases.
+//
+// The connection string selects the engine: "Provider=Microsoft.Jet.OLEDB.4.0;Data
+// Source=<file>;...;JET OLEDB:DATABASE PASSWORD=<key>;" opens an encrypted SQLCipher
+// file; "Provider=sqloledb; Data Source=<host>[,port]; Initial Catalog=<db>; User
+// ID=<user>; Password=<pw>;" opens a PostgreSQL database. Statements are written in
+// the Jet or SQL Server dialect; the engine translates the constructs in use.
+// Every value is bound: '?' placeholders with params in order.
+//
+// Failures throw vx::Error with an ErrorClass.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+#include "db/Value.h"
+
+namespace vx::db {
+
+enum class Provider { None, Jet, SqlServer };
+
+enum ObjectState { adStateClosed = 0, adStateOpen = 1 };
+inline constexpr int adModeShareDenyNone = 16;
+
+class Cursor;  // engine-side row source
+
+// Forward-only rows of one statement.
+class Recordset {
+public:
+    Recordset();
+    explicit Recordset(std::shared_ptr<Cursor> cursor);
+
+    bool isOpen() const;
+    bool eof() const;          // true when there is no current row
+    void moveNext();
+    void close();
+
+    int fieldCount() const;
+    QString fieldName(int i) const;
+    Value field(int i) const;
+    Value field(const QString& name) const;  // case-insensitive, like the platform
+    Value operator[](const QString& name) const { return field(name); }
+    Value operator[](const char* name) const { return field(QString::fromUtf8(name)); }
+
+    int recordsAffected() const;  // for statements that change rows
+
+private:
+    std::shared_ptr<Cursor> cursor_;
+};
+
+class Engine;  // SQLCipher or PostgreSQL
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setConnectionString(const QString& s);
+    QString connectionString() const;
+    void setMode(int mode);
+    int mode() const;
+    void setConnectionTimeout(int seconds);  // 0: the engine's default
+    int connectionTimeout() const;
+
+    Provider provider() const;  // from the connection string
+
+    void open();  // throws vx::Error; opening an open connection is an error
+    int state() const;
+    bool isOpen() const { return state() != adStateClosed; }
+    void close();  // closing a closed connection does nothing
+
+    Recordset execute(const QString& sql, const QVariantList& params = {});
+
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+
+    // The engine, for the few operations that are engine-specific (export, rekey).
+    Engine* engine() const;
+
+private:
+    QString connectionString_;
+    int mode_ = 0;
+    int timeout_ = 0;
+    std::unique_ptr<Engine> engine_;
+};
+
+// Parsed connection string: keys upper-cased, values trimmed.
+struct ConnectionString {
+    Provider provider = Provider::None;
+    QString dataSource;        // file path, or host[,port]
+    QString initialCatalog;
+    QString userId;
+    QString password;          // "JET OLEDB:DATABASE PASSWORD" or "Password"
+    static ConnectionString parse(const QString& s);
+};
+
+}  // namespace vx::db

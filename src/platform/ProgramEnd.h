@@ -1,0 +1,12 @@
+#pragma once
+// Ending the program is one call. It throws ProgramEnd, which only the top of the
+// event dispatch catches: it discards every form and quits with the code.
+namespace vx {
+
+struct ProgramEnd {
+    int exitCode = 0;
+};
+
+[[noreturn]] void End(int exitCode = 0);
+
+}  // namespace vx

@@ -1,0 +1,64 @@
+#pragma once
+// Installation settings. Every password, key, host and support contact lives here,
+// never as a literal in the code. The installer writes the file (owner-only) with
+// the documented values; VX_<KEY> environment variables override single values.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace vx {
+
+namespace setting {
+inline constexpr const char* JetPassword = "jet/password";
+inline constexpr const char* JetSecondPassword = "jet/second_password";
+inline constexpr const char* ServerPassword = "server/password";
+inline constexpr const char* ServerHost = "server/host";
+inline constexpr const char* ServerPort = "server/port";
+inline constexpr const char* WebCheckUrl = "web/check_url";
+inline constexpr const char* WebDownloadUrl = "web/download_url";
+inline constexpr const char* NetworkCheckTimeoutMs = "web/check_timeout_ms";
+inline constexpr const char* SupportContact = "support/contact";
+inline constexpr const char* UpdatePublicKey = "update/public_key";
+inline constexpr const char* ComponentFolder = "workstation/component_folder";
+inline constexpr const char* FontFolder = "workstation/font_folder";
+}  // namespace setting
+
+struct SettingDef {
+    const char* key;
+    const char* fallback;  // nullptr: must come from the file or the environment
+    bool secret;
+    const char* meaning;
+};
+
+// The table of every setting the launcher reads.
+const QList<SettingDef>& settingDefinitions();
+
+class Settings {
+public:
+    // The process-wide instance, loaded on first use from settingsFile().
+    static Settings& instance();
+
+    // VX_SETTINGS_FILE, else "launcher.ini" in the application folder.
+    static QString settingsFile();
+
+    // Reloads from a file; a missing file leaves only fallbacks and overrides.
+    void load(const QString& file);
+
+    // Environment override, then file, then fallback; throws vx::Error when none.
+    QString value(const char* key) const;
+    QString value(const char* key, const QString& fallback) const;
+    int intValue(const char* key) const;
+
+    // For tests and the installer.
+    void set(const QString& key, const QString& value);
+    void clear();
+
+    static QString environmentName(const QString& key);  // "jet/password" -> "VX_JET_PASSWORD"
+
+private:
+    QHash<QString, QString> values_;
+    QString file_;
+    bool loaded_ = false;
+};
+
+}  // namespace vx
