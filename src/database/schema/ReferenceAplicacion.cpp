@@ -16,7 +16,7 @@ struct App {
     char letter;          // 0: the row has no study material of its own
     const char* version;
     const char* code;     // question-file code
-    const char* moduleVersion = nullptr;  // exercise module shared with another version
+    const char* sharedVersion = nullptr;  // exercise module and readings of another version
 };
 
 const char* const kOffice2010 = "Microsoft Office 2010";
@@ -27,7 +27,7 @@ const char* const kOffice365 = "Microsoft Office 365";
 
 const App kApps[] = {
     {13, "Word 2010", "Word", kOffice2010, 'W', "10", "WD"},
-    // Excel 2010 uses the exercise module of Excel 2013.
+    // Excel 2010 uses the exercise module and readings of Excel 2013.
     {14, "Excel 2010", "Excel", kOffice2010, 'E', "10", "EC", "13"},
     {15, "Power Point 2010", "Power Point", kOffice2010, 'P', "10", "PP"},
     {21, "Access 2010", "Access", kOffice2010, 'A', "10", "AC"},
@@ -86,14 +86,15 @@ TableRows aplicacion() {
                  "FechaUltimaActualizacion"},
                 {}};
     for (const App& a : kApps) {
+        const char* shared = a.sharedVersion ? a.sharedVersion : a.version;
         const QString archivo =
             a.letter ? QString::fromLatin1(a.code) + QString::fromLatin1(a.version) + QStringLiteral("Q") : QStringLiteral("");
         r.rows << QVariantList{a.key,
                                QString::fromUtf8(a.name),
                                QString::fromUtf8(a.nomenclatura),
                                QString::fromUtf8(a.suite),
-                               prefix('E', a, a.moduleVersion ? a.moduleVersion : a.version, false),
-                               prefix('L', a, a.version, true),
+                               prefix('E', a, shared, false),
+                               prefix('L', a, shared, true),
                                prefix('P', a, a.version, true),
                                prefix('V', a, a.version, true),
                                archivo,
