@@ -73,7 +73,8 @@ int QtDialogs::msgBox(const QString& text, const QString& title, int style) {
         no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
         box.setDefaultButton(s.defaultIsSecond ? no : yes);
         box.answerRequired = true;
-        box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+        box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
     } else {
         ok = box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
