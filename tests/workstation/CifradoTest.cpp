@@ -68,7 +68,7 @@ TEST_F(CifradoTest, KnownVectorsShared) {
     };
     const Case cases[] = {
         {"abc", "00UMQEñaRÁññJ0hm5DciI"},
-        {"qzk4830mwB", "00UMQEñaRJÁoñÁñ4JK0fhSmBDri2"},
+        {"Pizarra7Verde", "00UMQEvñbakRvÁeñÑñIJk0khImrDñiY"},
         {"Ñandú 2024", "00UMQEñaRÁSñWñ4JW0yhbmEDIiR"},
     };
     for (const Case& c : cases)
@@ -98,7 +98,7 @@ TEST_F(CifradoTest, BlanksOnlyGiveEmptyAndInnerBlanksAreDropped) {
 TEST_F(CifradoTest, CharactersOutsideTheAlphabetActLikeItsFirstCharacter) {
     EXPECT_EQ(Cifrar("ab!c"), Cifrar("ab0c"));
     EXPECT_EQ(Cifrar("#x#"), Cifrar("0x0"));
-    EXPECT_EQ(Cifrar("Km72wQxe58@"), Cifrar("Km72wQxe580"));
+    EXPECT_EQ(Cifrar("Aula#2024"), Cifrar("Aula02024"));
     EXPECT_NE(Cifrar("ab1c"), Cifrar("ab0c"));
 }
 
