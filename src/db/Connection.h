@@ -22,6 +22,10 @@ namespace vx::db {
 enum class Provider { None, Jet, SqlServer };
 
 enum ObjectState { adStateClosed = 0, adStateOpen = 1 };
+inline constexpr int adModeUnknown = 0;          // same as share-deny-none
+inline constexpr int adModeRead = 1;             // read-only
+inline constexpr int adModeReadWrite = 3;
+inline constexpr int adModeShareExclusive = 12;  // nobody else may use the file meanwhile
 inline constexpr int adModeShareDenyNone = 16;
 
 class Cursor;  // engine-side row source
@@ -96,7 +100,27 @@ struct ConnectionString {
     QString initialCatalog;
     QString userId;
     QString password;          // "JET OLEDB:DATABASE PASSWORD" or "Password"
+
+    // Keys are case-insensitive, blanks around keys and values are ignored, a value
+    // holding ';' must be enclosed in '"' (a doubled '"' inside stands for one).
+    // An unknown or missing provider parses as Provider::None (open then fails).
     static ConnectionString parse(const QString& s);
+
+    // Server strings: the host part of dataSource and the port after ',' (0: default).
+    QString host() const;
+    int port() const;
 };
+
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<path>;Persist Security Info=False;
+// JET OLEDB:DATABASE PASSWORD=<password>;"
+QString jetConnectionString(const QString& path, const QString& password);
+
+// "Provider=sqloledb; Data Source=<host>; Initial Catalog=<catalog>; User ID=<catalog>;
+// Password=<password>;" -- the catalog is also the login. host may carry ",port".
+QString serverConnectionString(const QString& host, const QString& catalog,
+                               const QString& password);
+
+// host, or "host,port" when port is given and not the server's default (5432).
+QString serverDataSource(const QString& host, int port);
 
 }  // namespace vx::db

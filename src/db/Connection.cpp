@@ -1,0 +1,92 @@
+#include "db/Connection.h"
+
+#include "db/Cursor.h"
+#include "db/DbError.h"
+#include "db/Engine.h"
+
+namespace vx::db {
+
+void fail(int number, const QString& text, ErrorClass cls) { throw vx::Error(number, text, cls); }
+
+namespace {
+[[noreturn]] void closedObject() {
+    fail(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
+}
+[[noreturn]] void openObject() {
+    fail(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
+}
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection() {
+    try {
+        close();
+    } catch (...) {  // a destructor never throws; the engine has released its handles
+    }
+}
+
+void Connection::setConnectionString(const QString& s) {
+    if (isOpen()) openObject();
+    connectionString_ = s;
+}
+
+QString Connection::connectionString() const { return connectionString_; }
+
+void Connection::setMode(int mode) {
+    if (isOpen()) openObject();
+    mode_ = mode;
+}
+
+int Connection::mode() const { return mode_; }
+
+void Connection::setConnectionTimeout(int seconds) {
+    if (isOpen()) openObject();
+    timeout_ = seconds < 0 ? 0 : seconds;
+}
+
+int Connection::connectionTimeout() const { return timeout_; }
+
+Provider Connection::provider() const { return ConnectionString::parse(connectionString_).provider; }
+
+void Connection::open() {
+    if (isOpen()) openObject();
+    const ConnectionString cs = ConnectionString::parse(connectionString_);
+    auto engine = makeEngine(cs.provider);
+    if (!engine)
+        fail(3706, "Provider cannot be found. It may not be properly installed.");
+    engine->open(cs, OpenOptions{mode_ == adModeUnknown ? adModeShareDenyNone : mode_, timeout_});
+    engine_ = std::move(engine);
+}
+
+int Connection::state() const { return engine_ && engine_->isOpen() ? adStateOpen : adStateClosed; }
+
+void Connection::close() {
+    if (!engine_) return;
+    auto engine = std::move(engine_);
+    engine->close();
+}
+
+Recordset Connection::execute(const QString& sql, const QVariantList& params) {
+    if (!isOpen()) closedObject();
+    return Recordset(engine_->execute(sql, params));
+}
+
+void Connection::beginTrans() {
+    if (!isOpen()) closedObject();
+    engine_->beginTransaction();
+}
+
+void Connection::commitTrans() {
+    if (!isOpen()) closedObject();
+    engine_->commitTransaction();
+}
+
+void Connection::rollbackTrans() {
+    if (!isOpen()) closedObject();
+    engine_->rollbackTransaction();
+}
+
+Engine* Connection::engine() const { return engine_.get(); }
+
+}  // namespace vx::db

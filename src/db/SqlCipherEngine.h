@@ -1,0 +1,79 @@
+#pragma once
+// Access-format databases as SQLCipher files: one encrypted SQLite file per
+// database, keyed with the database password.
+//
+// Stored values: date-times as date numbers (see OleDate.h) in columns declared
+// DATETIME/DATE/TIME, Yes/No as -1/0 in columns declared YESNO/BIT/BOOLEAN; both are
+// converted back on read by the declared type of the result column.
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "db/Engine.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vx::db {
+
+// Creates a new, empty database file keyed with password (installers and tests).
+// Fails when the file exists or its folder is missing.
+void createJetDatabase(const QString& path, const QString& password);
+
+class SqlCipherEngine : public Engine {
+public:
+    SqlCipherEngine();
+    ~SqlCipherEngine() override;
+
+    Provider provider() const override { return Provider::Jet; }
+    void open(const ConnectionString& cs, const OpenOptions& options) override;
+    bool isOpen() const override { return db_ != nullptr; }
+    void close() override;
+
+    std::shared_ptr<Cursor> execute(const QString& sql, const QVariantList& params) override;
+
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
+    bool inTransaction() const override { return depth_ > 0; }
+
+    QStringList tables() override;
+    QList<ColumnInfo> columns(const QString& table) override;
+
+    // Copies schema and rows into a new file keyed with password. The file must not
+    // exist; a failed export leaves no file behind.
+    void exportTo(const QString& path, const QString& password);
+
+    // Re-encrypts the open file with a new password.
+    void rekey(const QString& password);
+
+    // Runs PRAGMA quick_check; throws Damaged with the findings when it is not "ok".
+    void checkIntegrity();
+
+    // Named properties of tables (and their columns), such as "Description", kept in
+    // the metadata table VX_META_TABLES. A column of "" means the table itself.
+    std::optional<QString> tableProperty(const QString& table, const QString& property,
+                                         const QString& column = {});
+    void setTableProperty(const QString& table, const QString& property, const QString& value,
+                          const QString& column = {});
+
+    static constexpr const char* metadataTable = "VX_META_TABLES";
+    static constexpr int defaultBusyTimeoutSeconds = 5;
+
+    const QString& path() const { return path_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    QString path_;
+    int depth_ = 0;
+    quint64 inode_ = 0;
+    QHash<QString, sqlite3_stmt*> statements_;  // prepared statements by translated text
+
+    sqlite3_stmt* prepare(const QString& sql);
+    void finalizeAll();
+    void exec(const char* sql);
+    void checkStillThere();
+    [[noreturn]] void raise(int rc, const QString& context);
+};
+
+}  // namespace vx::db
