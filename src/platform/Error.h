@@ -27,6 +27,7 @@ inline constexpr int InvalidProcedureCall = 5;
 inline constexpr int TypeMismatch = 13;
 inline constexpr int FileNotFound = 53;
 inline constexpr int FileAlreadyOpen = 55;
+inline constexpr int DeviceIOError = 57;
 inline constexpr int FileAlreadyExists = 58;
 inline constexpr int DiskFull = 61;
 inline constexpr int PermissionDenied = 70;

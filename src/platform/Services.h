@@ -82,8 +82,8 @@ struct Services {
     std::shared_ptr<IDialogs> dialogs;
 };
 
-// The process-wide set; members start as the Linux implementations (dialogs start
-// as a headless one that answers the default button, until the GUI installs its own).
+// The process-wide set; members start as the Linux implementations, except dialogs,
+// which stay empty until the GUI installs its own.
 Services& services();
 
 // Restores every member to its default implementation.

@@ -1,0 +1,20 @@
+#pragma once
+// The three long-lived connections and the station database.
+#include <QString>
+
+namespace vx {
+
+// Station database path: application folder + "/Base de datos/VXDataBase.mdb".
+QString RutaBaseDeLaEstacion();
+
+// Connection strings built from settings (password, host, port).
+QString CadenaDeConexionJet(const QString& rutaArchivo, const QString& password);
+QString CadenaDeConexionServidor(const QString& baseDeDatos);  // cloud and distributor alike
+QString HostDelServidor();  // "host" or "host,port" when the port is not the default
+
+void CreaInstansciasDeConexionABasesDeDatos();
+bool ConectaVXDataBase();
+QString LeeLaCadenaDeConexion();
+void GuardaLaCadenaDeConexionCloudEnLaBaseDeLaEstacionLocal();
+
+}  // namespace vx

@@ -1,0 +1,388 @@
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/Error.h"
+
+namespace vx::files {
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool statPath(const QString& path, struct stat& st) { return ::stat(native(path).constData(), &st) == 0; }
+bool lstatPath(const QString& path, struct stat& st) { return ::lstat(native(path).constData(), &st) == 0; }
+
+bool isFolder(const QString& path) {
+    struct stat st;
+    return statPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+QString join(const QString& folder, const QString& name) {
+    if (folder.isEmpty()) return name;
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+QString errorText(int number) {
+    switch (number) {
+        case err::FileNotFound: return QStringLiteral("No se encontró el archivo");
+        case err::DeviceIOError: return QStringLiteral("Error de E/S en el dispositivo");
+        case err::FileAlreadyExists: return QStringLiteral("El archivo ya existe");
+        case err::DiskFull: return QStringLiteral("Disco lleno");
+        case err::PermissionDenied: return QStringLiteral("Permiso denegado");
+        case err::PathNotFound: return QStringLiteral("No se encontró la ruta de acceso");
+        default: return QStringLiteral("Error de acceso a la ruta o el archivo");
+    }
+}
+
+ErrorClass errorClass(int number, int errnum) {
+    if (errnum == EBUSY || errnum == ETXTBSY) return ErrorClass::Locked;
+    switch (number) {
+        case err::FileNotFound: return ErrorClass::FileNotFound;
+        case err::PathNotFound: return ErrorClass::InvalidPath;
+        case err::DeviceIOError: return ErrorClass::InvalidPath;
+        case err::PermissionDenied: return ErrorClass::ReadOnlyFolder;
+        default: return ErrorClass::Other;
+    }
+}
+
+[[noreturn]] void fail(int number, const QString& path, int errnum = 0) {
+    throw Error(number, errorText(number) + QStringLiteral(" (") + path + ')', errorClass(number, errnum));
+}
+
+// A missing file is 53 while its folder exists, else 76.
+[[noreturn]] void failMissing(const QString& path) {
+    fail(isFolder(folderOf(path)) ? err::FileNotFound : err::PathNotFound, path, ENOENT);
+}
+
+[[noreturn]] void failErrno(int errnum, const QString& path) {
+    switch (errnum) {
+        case ENOENT: failMissing(path);
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: fail(err::PathNotFound, path, errnum);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EBUSY:
+        case ETXTBSY: fail(err::PermissionDenied, path, errnum);
+        case EEXIST:
+        case ENOTEMPTY: fail(err::FileAlreadyExists, path, errnum);
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: fail(err::DiskFull, path, errnum);
+        case EIO: fail(err::DeviceIOError, path, errnum);
+        default: fail(err::PathFileAccess, path, errnum);
+    }
+}
+
+bool readOnlyMode(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+bool hasWildcard(const QString& name) { return name.contains('*') || name.contains('?'); }
+
+QRegularExpression wildcard(const QString& pattern) {
+    // "*.*" means every file, with or without a dot, as on Windows.
+    const QString p = (pattern.isEmpty() || pattern == QLatin1String("*.*")) ? QStringLiteral("*") : pattern;
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(p),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+// Entries of a folder without "." and ".."; false (with errno) when it cannot be read.
+bool readFolder(const QString& folder, QStringList& names, int& errnum) {
+    DIR* dir = ::opendir(native(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir) {
+        errnum = errno;
+        return false;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String("..")) names << name;
+    }
+    ::closedir(dir);
+    return true;
+}
+
+void sortNames(QStringList& names) {
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+QStringList entries(const QString& folder, bool wantFolders, const QString& pattern) {
+    const QString real = resolve(folder);
+    QStringList names;
+    int errnum = 0;
+    if (!readFolder(real, names, errnum)) {
+        if (errnum == ENOENT || errnum == ENOTDIR) fail(err::PathNotFound, folder, errnum);
+        failErrno(errnum, folder);
+    }
+    const QRegularExpression re = wildcard(pattern);
+    QStringList out;
+    for (const QString& name : names) {
+        struct stat st;
+        if (!statPath(join(real, name), st)) continue;
+        if (S_ISDIR(st.st_mode) != wantFolders) continue;
+        if (!wantFolders && !S_ISREG(st.st_mode)) continue;
+        if (re.match(name).hasMatch()) out << name;
+    }
+    sortNames(out);
+    return out;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int release() {
+        const int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const char* data, ssize_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Puts the finished temporary file in place of target. Without overwrite a hard link
+// keeps an existing target safe even if it appeared after the check; file systems
+// without hard links fall back to a rename.
+int publish(const QByteArray& temp, const QByteArray& target, bool overwrite) {
+    if (!overwrite) {
+        if (::link(temp.constData(), target.constData()) == 0) {
+            ::unlink(temp.constData());
+            return 0;
+        }
+        if (errno == EEXIST) return EEXIST;
+        struct stat st;
+        if (::lstat(target.constData(), &st) == 0) return EEXIST;
+    }
+    return ::rename(temp.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+void removeTree(const QString& path, bool force) {
+    struct stat st;
+    if (!lstatPath(path, st)) failErrno(errno, path);
+    if (!S_ISDIR(st.st_mode)) {
+        if (!force && S_ISREG(st.st_mode) && readOnlyMode(st.st_mode)) fail(err::PermissionDenied, path, EACCES);
+        if (::unlink(native(path).constData()) != 0) failErrno(errno, path);
+        return;
+    }
+    QStringList names;
+    int errnum = 0;
+    if (!readFolder(path, names, errnum)) failErrno(errnum, path);
+    for (const QString& name : names) removeTree(join(path, name), force);
+    if (::rmdir(native(path).constData()) != 0) failErrno(errno, path);
+}
+
+}  // namespace
+
+QString folderOf(const QString& path) {
+    const int slash = path.lastIndexOf('/');
+    if (slash < 0) return QString();
+    if (slash == 0) return QStringLiteral("/");
+    return path.left(slash);
+}
+
+QString nameOf(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+QString resolve(const QString& path) {
+    if (path.isEmpty()) return path;
+    struct stat st;
+    if (lstatPath(path, st)) return path;
+
+    const bool absolute = path.startsWith('/');
+    const QStringList parts = QDir::cleanPath(path).split('/', Qt::SkipEmptyParts);
+    QString current = absolute ? QStringLiteral("/") : QString();
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        QString next = join(current, part);
+        if (part != QLatin1String(".") && part != QLatin1String("..") && !lstatPath(next, st)) {
+            QStringList names;
+            int errnum = 0;
+            QString found;
+            if (readFolder(current, names, errnum)) {
+                sortNames(names);  // several spellings: the first in name order wins
+                for (const QString& name : names)
+                    if (name.compare(part, Qt::CaseInsensitive) == 0) {
+                        found = name;
+                        break;
+                    }
+            }
+            if (found.isEmpty()) {
+                // Nothing to match from here on: keep the rest as given.
+                QString rest = parts.mid(i).join('/');
+                if (path.endsWith('/')) rest += '/';
+                return join(current, rest);
+            }
+            next = join(current, found);
+        }
+        current = next;
+    }
+    if (path.endsWith('/') && !current.endsWith('/')) current += '/';
+    return current;
+}
+
+bool exists(const QString& path) {
+    struct stat st;
+    return !path.isEmpty() && statPath(resolve(path), st) && !S_ISDIR(st.st_mode);
+}
+
+bool folderExists(const QString& path) { return !path.isEmpty() && isFolder(resolve(path)); }
+
+void copyFile(const QString& source, const QString& destination, bool overwrite) {
+    const QString src = resolve(source);
+    QString dst = resolve(destination);
+    if (dst.endsWith('/')) {
+        if (!isFolder(dst)) fail(err::PathNotFound, destination, ENOENT);
+        dst += nameOf(src);
+        dst = resolve(dst);
+    }
+
+    Fd in(::open(native(src).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) failErrno(errno, source);
+    struct stat srcSt;
+    if (::fstat(in.get(), &srcSt) != 0) failErrno(errno, source);
+    if (S_ISDIR(srcSt.st_mode)) fail(err::FileNotFound, source, EISDIR);
+
+    const QString folder = folderOf(dst).isEmpty() ? QStringLiteral(".") : folderOf(dst);
+    struct stat dstSt;
+    if (statPath(dst, dstSt)) {
+        if (S_ISDIR(dstSt.st_mode)) fail(err::PermissionDenied, destination, EISDIR);
+        if (!overwrite) fail(err::FileAlreadyExists, destination, EEXIST);
+        if (readOnlyMode(dstSt.st_mode)) fail(err::PermissionDenied, destination, EACCES);
+    } else if (!isFolder(folder)) {
+        fail(err::PathNotFound, destination, ENOENT);
+    }
+
+    QByteArray temp = native(join(folder, QStringLiteral(".") + nameOf(dst) + QStringLiteral(".vxtmp-XXXXXX")));
+    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+    if (out.get() < 0) failErrno(errno, destination);
+
+    int errnum = 0;
+    QString failedPath = destination;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            errnum = errno;
+            failedPath = source;
+            break;
+        }
+        if (!writeAll(out.get(), buffer, n)) {
+            errnum = errno;
+            break;
+        }
+    }
+    if (!errnum && ::fchmod(out.get(), srcSt.st_mode & 07777) != 0) errnum = errno;
+    if (!errnum) {
+        const struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
+        ::futimens(out.get(), times);  // a time stamp that cannot be kept is no failure
+    }
+    if (!errnum && ::fsync(out.get()) != 0) errnum = errno;
+    if (!errnum && ::close(out.release()) != 0) errnum = errno;
+    if (!errnum) errnum = publish(temp, native(dst), overwrite);
+    if (errnum) {
+        out.reset();
+        ::unlink(temp.constData());
+        failErrno(errnum, failedPath);
+    }
+}
+
+void deleteFile(const QString& path, bool force) {
+    const QString name = nameOf(path);
+    QStringList targets;
+    if (hasWildcard(name)) {
+        const QString folder = folderOf(path).isEmpty() ? QStringLiteral(".") : folderOf(path);
+        if (!folderExists(folder)) fail(err::PathNotFound, path, ENOENT);
+        const QString real = resolve(folder);
+        for (const QString& n : listFiles(real, name)) targets << join(real, n);
+        if (targets.isEmpty()) fail(err::FileNotFound, path, ENOENT);
+    } else {
+        const QString real = resolve(path);
+        struct stat st;
+        if (!lstatPath(real, st)) failMissing(path);
+        if (S_ISDIR(st.st_mode)) fail(err::FileNotFound, path, EISDIR);
+        targets << real;
+    }
+    for (const QString& target : targets) {
+        struct stat st;
+        if (!lstatPath(target, st)) failErrno(errno, target);
+        if (!force && S_ISREG(st.st_mode) && readOnlyMode(st.st_mode)) fail(err::PermissionDenied, target, EACCES);
+        if (::unlink(native(target).constData()) != 0) failErrno(errno, target);
+    }
+}
+
+void createFolder(const QString& path) {
+    if (path.isEmpty()) fail(err::PathNotFound, path, ENOENT);
+    const QString real = resolve(path);
+    const bool absolute = real.startsWith('/');
+    QString current = absolute ? QStringLiteral("/") : QString();
+    for (const QString& part : real.split('/', Qt::SkipEmptyParts)) {
+        current = join(current, part);
+        struct stat st;
+        if (statPath(current, st)) {
+            if (!S_ISDIR(st.st_mode)) fail(err::FileAlreadyExists, current, EEXIST);
+            continue;
+        }
+        if (::mkdir(native(current).constData(), 0777) != 0 && errno != EEXIST) failErrno(errno, current);
+        if (!isFolder(current)) fail(err::FileAlreadyExists, current, EEXIST);
+    }
+}
+
+void deleteFolder(const QString& path, bool force) {
+    const QString real = resolve(path);
+    struct stat st;
+    if (path.isEmpty() || !statPath(real, st) || !S_ISDIR(st.st_mode)) fail(err::PathNotFound, path, ENOENT);
+    removeTree(real, force);  // a linked folder loses the link, never the target's files
+}
+
+bool isReadOnly(const QString& path) {
+    struct stat st;
+    if (!statPath(resolve(path), st)) failMissing(path);
+    return readOnlyMode(st.st_mode);
+}
+
+void setReadOnly(const QString& path, bool readOnly) {
+    const QString real = resolve(path);
+    struct stat st;
+    if (!statPath(real, st)) failMissing(path);
+    const mode_t mode = readOnly ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
+    if (::chmod(native(real).constData(), mode & 07777) != 0) failErrno(errno, path);
+}
+
+QStringList listFiles(const QString& folder, const QString& pattern) { return entries(folder, false, pattern); }
+
+QStringList listFolders(const QString& folder) { return entries(folder, true, QString()); }
+
+}  // namespace vx::files

@@ -1,0 +1,56 @@
+#pragma once
+// Files and folders with the name rules the launcher's data was written for: a name
+// whose exact spelling is absent is found in any letter case, component by component
+// ("Dlls" finds "DLLs", "a.EXE" finds "a.exe"). Failures throw vx::Error with the
+// usual numbers: 53 file not found, 76 path not found, 70 permission denied,
+// 58 file exists, 61 disk full, 57 device I/O, 75 other path/file access errors.
+// Paths use '/'.
+#include <QString>
+#include <QStringList>
+
+namespace vx::files {
+
+// The path in the spelling found on disk. Components that exist in another letter
+// case take that spelling; from the first component that does not exist at all the
+// rest is kept as given (so a new file in "dlls/" lands in the existing "DLLs/").
+QString resolve(const QString& path);
+
+bool exists(const QString& path);        // an existing file (not a folder)
+bool folderExists(const QString& path);  // an existing folder
+
+// Copies one file. The data goes to a temporary file in the destination folder which
+// then replaces the destination, so a failed copy never leaves a half file and the old
+// destination stays intact. Mode bits and modification time follow the source, as a
+// Windows copy keeps attributes. A destination ending in '/' is a folder to copy into.
+// Without overwrite an existing destination is error 58; a read-only destination is
+// error 70 either way.
+void copyFile(const QString& source, const QString& destination, bool overwrite);
+
+// Deletes one file, or every file matching a wildcard ('*', '?', any letter case) in
+// the last component. Read-only files fail with error 70 unless force is set. A name
+// or pattern that matches nothing is error 53 (76 when the folder is missing).
+void deleteFile(const QString& path, bool force = false);
+
+// Creates the folder with every missing parent. An existing folder is fine; an
+// existing file in the way is error 58.
+void createFolder(const QString& path);
+
+// Deletes a folder with its whole contents; symbolic links are removed, never
+// followed. Read-only files inside fail with error 70 unless force is set.
+void deleteFolder(const QString& path, bool force = false);
+
+// Read-only means no write permission bit is set (the Windows attribute), which
+// holds even for accounts that may write anyway.
+bool isReadOnly(const QString& path);
+void setReadOnly(const QString& path, bool readOnly);
+
+// Names (not paths) of the files / subfolders directly in folder, sorted without
+// regard to letter case; pattern is a wildcard as for deleteFile (empty: all).
+QStringList listFiles(const QString& folder, const QString& pattern = QString());
+QStringList listFolders(const QString& folder);
+
+// The folder part and the name part of a path ("a/b/c.txt" -> "a/b", "c.txt").
+QString folderOf(const QString& path);
+QString nameOf(const QString& path);
+
+}  // namespace vx::files
