@@ -29,7 +29,9 @@ TEST(SchemaDescription, EveryKeyIndexAndReferenceRowFitsItsTable) {
             for (const Column& c : t.columns) {
                 EXPECT_FALSE(cols.contains(c.name.toLower())) << c.name.toStdString();
                 cols << c.name.toLower();
-                if (c.type == ColumnType::Text) EXPECT_GT(c.size, 0) << c.name.toStdString();
+                if (c.type == ColumnType::Text) {
+                    EXPECT_GT(c.size, 0) << c.name.toStdString();
+                }
             }
             for (const QString& k : t.primaryKey) EXPECT_TRUE(t.column(k)) << k.toStdString();
             for (const Index& ix : t.indexes) {
@@ -47,9 +49,10 @@ TEST(SchemaDescription, EveryKeyIndexAndReferenceRowFitsItsTable) {
                 for (qsizetype i = 0; i < row.size(); ++i) {
                     const Column* c = t->column(r.columns[i]);
                     ASSERT_TRUE(c) << r.columns[i].toStdString();
-                    if (c->type == ColumnType::Text && !row[i].isNull())
+                    if (c->type == ColumnType::Text && !row[i].isNull()) {
                         EXPECT_LE(row[i].toString().size(), c->size)
                             << c->name.toStdString() << " = " << row[i].toString().toStdString();
+                    }
                 }
             }
         }
@@ -148,8 +151,9 @@ TEST(SchemaDescription, UpgradeCopyOrderCoversTheInstitutionDataOnly) {
             EXPECT_FALSE(order.contains(t.copyOrder)) << t.name.toStdString();
             order[t.copyOrder] = t.name.toUpper();
             // Reference tables keep the new version's rows.
-            if (t.name.compare("TBL_INSTITUCION", Qt::CaseInsensitive) != 0)
+            if (t.name.compare("TBL_INSTITUCION", Qt::CaseInsensitive) != 0) {
                 EXPECT_FALSE(platform().rowsOf(t.name)) << t.name.toStdString();
+            }
         }
     ASSERT_EQ(order.size(), 29);
     EXPECT_EQ(order.lastKey(), 28);

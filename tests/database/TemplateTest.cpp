@@ -183,7 +183,7 @@ TEST_F(TemplateContent, ReferenceRowsAsListed) {
 
     db::Recordset n = c_.execute("SELECT IdDeNivel, Activo FROM TBL_NIVELES ORDER BY IdDeNivel");
     QStringList levels;
-    for (; !n.eof(); n.moveNext()) levels << n[0].text() + (n[1].toBool() ? "+" : "-");
+    for (; !n.eof(); n.moveNext()) levels << n.field(0).text() + (n.field(1).toBool() ? "+" : "-");
     EXPECT_EQ(levels, QStringList({"A+", "B-", "P-", "R-"}));
 }
 
