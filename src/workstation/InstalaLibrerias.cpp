@@ -53,6 +53,7 @@ bool flashControlPresent(const QString& components) {
 bool missing(const QString& folder, const QString& name) { return findEntry(folder, name).isEmpty(); }
 
 void copyInto(const QString& folder, const QFileInfo& file) {
+    if (folder.isEmpty()) throw fileError(ENOENT, file.fileName());  // never the current directory
     ensureFolder(folder);
     copyNewFile(file.filePath(), folder + "/" + file.fileName());
 }
