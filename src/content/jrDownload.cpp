@@ -343,7 +343,9 @@ struct jrDownload::Transferencia {
         if (!fichero.isEmpty()) {
             temporal = std::make_unique<QTemporaryFile>(CarpetaDelFichero(fichero) +
                                                         QStringLiteral("/VXLXXXXXX.tmp"));
-            if (!temporal->open()) {
+            // fileName() gives the file its "VXL" name in the folder at once, rather than
+            // leaving it unnamed until the rename.
+            if (!temporal->open() || temporal->fileName().isEmpty()) {
                 temporal.reset();
                 return falla(8);
             }

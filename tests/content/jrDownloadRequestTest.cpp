@@ -77,6 +77,14 @@ TEST_F(DownloadRequest, SendsAnUncachedHttp10GetWithItsOwnAgent) {
     EXPECT_FALSE(r.has("Authorization"));
 }
 
+TEST_F(DownloadRequest, SchemeIsLoweredAndHostKeepsItsCase) {
+    jrDownload d;
+    fetch(d, "HTTP://LocalHost/x");
+    ASSERT_FALSE(d.HuboError()) << d.StatusCode().toStdString();
+    EXPECT_EQ(d.Puerto(), server.port());
+    EXPECT_EQ(server.seen().back().header("Host"), "LocalHost:" + std::to_string(server.port()));
+}
+
 TEST_F(DownloadRequest, CredentialsGoToTheServer) {
     jrDownload d;
     d.setUsuario("ana");

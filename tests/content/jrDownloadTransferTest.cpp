@@ -148,12 +148,19 @@ TEST_F(DownloadTransfer, BrokenBodyKeepsTheOldFile) {
 TEST_F(DownloadTransfer, CancelledTransferKeepsTheOldFile) {
     jrDownload d;
     int events = 0;
+    QStringList tempDuringTransfer;
+    QByteArray fileDuringTransfer;
     d.setProgreso([&](qint32, qint32, double, qint32, double, qint32, bool& cancelar) {
         ++events;
+        tempDuringTransfer = vxtest::leftoverTempFiles(dir.path());
+        fileDuringTransfer = readFile(fichero);
         cancelar = true;
     });
     download(d, url("/lento"), fichero);
     EXPECT_EQ(events, 1);
+    // The body goes to a temporary file beside the destination, never into it.
+    EXPECT_EQ(tempDuringTransfer.size(), 1);
+    EXPECT_EQ(fileDuringTransfer, "motor anterior");
     EXPECT_TRUE(d.HuboError());
     EXPECT_EQ(d.StatusCode(), "998");
     EXPECT_EQ(d.StatusText(), "Descarga cancelada por el usuario.");
