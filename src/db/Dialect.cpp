@@ -152,7 +152,7 @@ private:
                 start = i + 1;
             }
         }
-        if (start < close || !args.isEmpty()) args.append({start, close});
+        if (!args.isEmpty() || skipBlank(start, close) < close) args.append({start, close});
         return args;
     }
 

@@ -185,12 +185,16 @@ void PgEngine::open(const ConnectionString& cs, const OpenOptions& options) {
                      db = (cs.initialCatalog.isEmpty() ? cs.userId : cs.initialCatalog).toUtf8(),
                      user = cs.userId.toUtf8(), password = cs.password.toUtf8(),
                      timeoutText = QByteArray::number(timeout);
+    // A locked row or table waits as long as a connection may take, then fails as
+    // Locked instead of freezing the window.
+    const QByteArray sessionOptions =
+        "-c DateStyle=ISO,DMY -c lock_timeout=" + QByteArray::number(timeout * 1000);
     const char* keys[] = {"host",     "port",            "dbname",           "user",
                           "password", "connect_timeout", "application_name", "client_encoding",
                           "options",  nullptr};
     const char* values[] = {host.constData(),     portText.constData(), db.constData(),
                             user.constData(),     password.constData(), timeoutText.constData(),
-                            "veltrano-launcher",  "UTF8",               "-c DateStyle=ISO,DMY",
+                            "veltrano-launcher",  "UTF8",               sessionOptions.constData(),
                             nullptr};
     pg_conn* conn = PQconnectdbParams(keys, values, 0);
     if (!conn) fail(dberr::ProviderFailed, "Out of memory while connecting to the database server.");
@@ -230,6 +234,9 @@ std::shared_ptr<Cursor> PgEngine::execute(const QString& sql, const QVariantList
         types.push_back(p.binary ? unsigned(ByteaOid) : 0u);  // 0: the server infers the type
     }
     const QByteArray text = tr.sql.toUtf8();
+    // Inside a transaction a failed statement must undo only itself, as on the
+    // platform's server; PostgreSQL would otherwise abort the whole transaction.
+    if (depth_ > 0) run(QStringLiteral("SAVEPOINT vx_statement"));
     PGresult* res = PQexecParams(conn_, text.constData(), int(bound.size()),
                                  types.empty() ? nullptr : types.data(),
                                  values.empty() ? nullptr : values.data(),
@@ -240,6 +247,12 @@ std::shared_ptr<Cursor> PgEngine::execute(const QString& sql, const QVariantList
         ~Clear() { PQclear(r); }
     } clear{res};
     const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (depth_ > 0 && PQstatus(conn_) == CONNECTION_OK) {
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            run(QStringLiteral("RELEASE SAVEPOINT vx_statement"));
+        else
+            run(QStringLiteral("ROLLBACK TO SAVEPOINT vx_statement"));
+    }
     if (status == PGRES_COMMAND_OK) {
         const char* n = PQcmdTuples(res);
         return std::make_shared<Cursor>(QStringList{}, QList<QVector<QVariant>>{},
@@ -271,7 +284,14 @@ std::shared_ptr<Cursor> PgEngine::execute(const QString& sql, const QVariantList
 void PgEngine::run(const QString& sql) {
     if (!conn_) fail(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
     PGresult* res = PQexec(conn_, sql.toUtf8().constData());
-    const bool ok = res && PQresultStatus(res) == PGRES_COMMAND_OK;
+    bool ok = res && PQresultStatus(res) == PGRES_COMMAND_OK;
+    // COMMIT of a transaction the server already aborted answers "ROLLBACK": the work
+    // is gone, which must not pass for success.
+    if (ok && sql == QLatin1String("COMMIT") && qstrcmp(PQcmdStatus(res), "ROLLBACK") == 0) {
+        PQclear(res);
+        fail(dberr::ProviderFailed,
+             "The transaction was rolled back by the database server '" + host_ + "'.");
+    }
     if (!ok) {
         struct Clear {
             PGresult* r;
@@ -289,7 +309,15 @@ void PgEngine::beginTransaction() {
 
 void PgEngine::commitTransaction() {
     if (depth_ == 0) fail(dberr::ProviderFailed, "No transaction is active.");
-    run(depth_ == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT vx_%1").arg(depth_ - 1));
+    try {
+        run(depth_ == 1 ? QStringLiteral("COMMIT")
+                        : QStringLiteral("RELEASE SAVEPOINT vx_%1").arg(depth_ - 1));
+    } catch (...) {
+        if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE ||
+            PQtransactionStatus(conn_) == PQTRANS_UNKNOWN)
+            depth_ = 0;
+        throw;
+    }
     --depth_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,13 @@ QString quoteIdentifier(const QString& name) {
     return '"' + QString(name).replace('"', "\"\"") + '"';
 }
 
+bool notWritable(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(file.constData(), F_OK) == 0 &&
+           (::access(file.constData(), W_OK) != 0 || ::access(folder.constData(), W_OK) != 0);
+}
+
 // Classifies a failure of the file or of the engine.
 [[noreturn]] void raiseFor(int rc, int sysErrno, const QString& path, const QString& detail) {
     const int primary = rc & 0xff;
@@ -177,7 +185,9 @@ QString quoteIdentifier(const QString& name) {
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
     case SQLITE_PERM:
-        if (errnoIs({EACCES, EPERM, EROFS}))
+        // The journal beside the file could not be created: the errno left behind is
+        // not reliable, the permissions of the file and its folder are.
+        if (errnoIs({EACCES, EPERM, EROFS}) || notWritable(path))
             fail(dberr::ReadOnly,
                  "Cannot update '" + file + "': the file or its folder is read-only. " + detail,
                  ErrorClass::ReadOnlyFolder);
@@ -395,8 +405,14 @@ void SqlCipherEngine::beginTransaction() {
 void SqlCipherEngine::commitTransaction() {
     if (!db_) fail(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
     if (depth_ == 0) fail(dberr::ProviderFailed, "No transaction is active.");
-    if (depth_ == 1) exec("COMMIT");
-    else exec(QStringLiteral("RELEASE vx_%1").arg(depth_ - 1).toUtf8().constData());
+    try {
+        if (depth_ == 1) exec("COMMIT");
+        else exec(QStringLiteral("RELEASE vx_%1").arg(depth_ - 1).toUtf8().constData());
+    } catch (...) {
+        // A busy COMMIT leaves the transaction open for another try; others end it.
+        if (sqlite3_get_autocommit(db_)) depth_ = 0;
+        throw;
+    }
     --depth_;
 }
 
@@ -466,7 +482,21 @@ void SqlCipherEngine::exportTo(const QString& path, const QString& password) {
         fail(dberr::InvalidPath, "'" + QDir::toNativeSeparators(path) + "' is not a valid path.",
              ErrorClass::InvalidPath);
     finalizeAll();
-    execute("ATTACH DATABASE ? AS vx_export KEY ?", {path, password});
+    {
+        // ATTACH does not create files on a connection opened without create rights;
+        // an empty file is a new database to it.
+        QFile fresh(path);
+        if (!fresh.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            fail(dberr::ReadOnly,
+                 "Cannot create '" + QDir::toNativeSeparators(path) + "': " + fresh.errorString(),
+                 ErrorClass::ReadOnlyFolder);
+    }
+    try {
+        execute("ATTACH DATABASE ? AS vx_export KEY ?", {path, password});
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
     try {
         execute("SELECT sqlcipher_export('vx_export')", {});
         const int version = execute("PRAGMA user_version", {})->at(0).toInt();
