@@ -12,7 +12,7 @@ PACKAGES=(
   libsodium-dev
   qtkeychain-qt6-dev
   libgtest-dev libgmock-dev googletest
-  libcpp-httplib-dev libssl-dev
+  libcpp-httplib-dev libssl-dev openssl
   libbenchmark-dev
   xvfb xdotool x11-apps imagemagick fontconfig fonts-dejavu-core
   locales

@@ -20,3 +20,8 @@ bool bTieneAccessInstalado();
 QString CarpetaDeLaBD(const QString& rutaBD);
 
 }  // namespace vx
+
+namespace vx::db {
+// True when the engine that rebuilds a damaged database can be initialised.
+bool rebuildEngineAvailable();
+}  // namespace vx::db

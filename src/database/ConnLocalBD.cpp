@@ -1,0 +1,365 @@
+#include "database/ConnLocalBD.h"
+
+#include <QDir>
+
+#include "database/ConnectionRegistry.h"
+#include "database/ServerConnections.h"
+#include "platform/AppPaths.h"
+#include "platform/Files.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "startup/PlatformContext.h"
+#include "ui/Dialogs.h"
+#include "ui/Procedure.h"
+#include "workstation/EntornoVeltrano.h"
+
+namespace vx {
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString rutaEnLaCarpetaDelPrograma(const char* archivo) {
+    return applicationFolder() + "/" + QString::fromLatin1(archivo);
+}
+
+bool bdEnLaCarpetaDelPrograma() {
+    return files::exists(rutaEnLaCarpetaDelPrograma(kArchivoBD)) &&
+           files::exists(rutaEnLaCarpetaDelPrograma(kArchivoBDCompanero));
+}
+
+bool redViva() { return services().network && services().network->isNetworkAlive(); }
+
+QString textoDemasiadosUsuarios() {
+    return "El Sistema Operativo de la PC en la que se encuentra la Base de datos Veltrano no permite el "
+           "ingreso de más usuarios. Si lo deseas consulta a un Técnico de Soporte Veltrano a " +
+           Settings::instance().value(setting::SupportContact, QString()) + " " + kCrLf + kCrLf +
+           "El sistema se cerrará.";
+}
+
+[[noreturn]] void registraYTermina(const Procedure& p, const Error& e) {
+    p.log(e);
+    End();
+}
+
+void cierraLocal() {
+    auto& cn = ctx().cnLocalBD;
+    if (cn && cn->isOpen()) cn->close();
+}
+
+// What ConnLocalBD does after a failure of the Local branch.
+enum class Tras { Reintentar, RegresaFalso };
+
+Tras reaccionEnFaseDeApertura(const Procedure& p, const Error& e) {
+    PlatformContext& c = ctx();
+    switch (e.errorClass()) {
+        case ErrorClass::Locked:
+            MsgBox("El Sistema Veltrano está en proceso de mantenimiento." + kCrLf + kCrLf +
+                       "Consulta con tu Profesor o con el Administrador Veltrano de tu Institución.",
+                   16);
+            registraYTermina(p, e);
+        case ErrorClass::Damaged:
+            c.bBDDanada = false;
+            if (bTieneAccessInstalado()) {
+                c.bBDDanada = true;
+                return Tras::RegresaFalso;
+            }
+            MsgBox("La Base de datos del Sistema Veltrano está dañada." + kCrLf + kCrLf +
+                       "Para intentar repararla debes tener instalado en esta PC el programa Microsoft Aceess "
+                       "2007 o superior." +
+                       kCrLf + kCrLf + kCrLf +
+                       "Si no desea o no puede instalar el programa Microsoft Access, utilice el respaldo más "
+                       "reciente que tenga de su Base de datos o envíe la Base de datos dañada al Centro de "
+                       "Atención Veltrano para que intenten repararla y pueda continuar trabajando." +
+                       kCrLf + kCrLf,
+                   64);
+            registraYTermina(p, e);
+        case ErrorClass::TooManyUsers:
+            MsgBox(textoDemasiadosUsuarios(), 64);
+            registraYTermina(p, e);
+        case ErrorClass::ReadOnlyFolder:
+            if (MsgBox("El Servidor Veltrano está tardando en responder. Verifica los permisos de escritura de "
+                       "la Carpeta: " +
+                           CarpetaDeLaBD(c.sRutaBDLocal) + kCrLf + kCrLf + "¿Deseas intentar nuevamente?",
+                       68) == vbYes)
+                return Tras::Reintentar;
+            registraYTermina(p, e);
+        case ErrorClass::FileNotFound:
+            if (MsgBox("No se encuentra la carpeta " + c.sRutaBDLocal +
+                           " para conectarse a la Base de datos del sistema local." + kCrLf + kCrLf +
+                           "¿Quieres indicar una nueva carpeta ahora?",
+                       68) == vbYes) {
+                c.bSinRutaBD = true;
+                return Tras::RegresaFalso;
+            }
+            registraYTermina(p, e);
+        case ErrorClass::InvalidPath:
+            c.bSinRutaBD = true;
+            return Tras::RegresaFalso;
+        default:
+            if (MsgBox("El Servior Veltrano está tardando en responder. Verifica tu conexión de red e intenta "
+                       "nuevamente." +
+                           kCrLf + kCrLf + "¿Deseas reintentar?",
+                       68) == vbYes)
+                return Tras::Reintentar;
+            registraYTermina(p, e);
+    }
+}
+
+// Failures outside the open phase (Cloud branch before the cloud database is opened).
+bool reaccionFueraDeApertura(const Procedure& p, const Error& e) {
+    PlatformContext& c = ctx();
+    switch (e.errorClass()) {
+        case ErrorClass::TooManyUsers:
+            MsgBox(textoDemasiadosUsuarios(), 64);
+            registraYTermina(p, e);
+        case ErrorClass::FileNotFound:
+        case ErrorClass::InvalidPath:
+            c.bSinRutaBD = true;
+            return false;
+        default:
+            MsgBox("El Sistema no pudo establecer conexión con la Base de datos Veltrano." + kCrLf + kCrLf +
+                       "El sistema se cerrará para que intentes nuevamente." + kCrLf + kCrLf + kCrLf +
+                       QString(c.bConexionInicial ? "Verdadero" : "Falso") + " (" + QString::number(p.line()) +
+                       ") " + QString::number(e.number()) + " " + e.text(),
+                   64);
+            registraYTermina(p, e);
+    }
+}
+
+bool connLocalCloud() {
+    PlatformContext& c = ctx();
+    Procedure p("ProcesosComunes", "ConnLocalBD");
+    bool result = false;
+    const bool ok = p.tryRun([&] {
+        p.step(100);
+        if (!c.sCadenaDeConexionCloud.isEmpty()) return;  // straight to the cloud database
+        QString nombre;
+        p.step(110);
+        if (c.sIdUsuario.startsWith('E')) nombre = LeeLaCadenaDeConexion();
+        p.step(120);
+        if (nombre.isEmpty() && DBServer()) {
+            db::Recordset rs = c.cnServidor->execute(
+                "SELECT CadenaDeConexionCloud, ObligarActualizarParametros, UrlLogo, ImprimirLogoEnConstancias "
+                "FROM TBL_INSTITUCION INNER JOIN TBL_DistribuidoresInfo ON TBL_Institucion.ins_res = "
+                "TBL_DistribuidoresInfo.IdDistribuidor "
+                "WHERE ins_ide = ?",
+                {c.sIdInstitucion.left(6)});
+            if (!rs.eof()) {
+                p.step(130);
+                nombre = rs["CadenaDeConexionCloud"].toString();
+                c.bObligarActualizarParametros = rs["ObligarActualizarParametros"].toBool();
+                c.bImprimirLogoEnConstancias = rs["ImprimirLogoEnConstancias"].toBool();
+                c.sUrlLogo = rs["UrlLogo"].text();
+            }
+            rs.close();
+        }
+        p.step(140);
+        c.sCadenaDeConexionCloud = CadenaDeConexionServidor(nombre);
+    });
+    if (!ok) return reaccionFueraDeApertura(p, *p.failure());
+    result = DBServerCloud();
+    return result;
+}
+
+bool connLocalLocal() {
+    PlatformContext& c = ctx();
+    Procedure p("ProcesosComunes", "ConnLocalBD");
+    bool faltaCarpeta = false;  // not reset by retries
+    for (;;) {
+        bool result = false;
+        bool faseDeApertura = false;
+        bool encontrado = false;
+        const bool ok = p.tryRun([&] {
+            p.step(100);
+            faseDeApertura = true;
+            auto& cn = c.cnLocalBD;
+            if (!cn) cn = std::make_shared<db::Connection>();
+            if (cn->isOpen()) {
+                p.step(110);
+                cn->execute("SELECT Plataforma FROM TBL_PARAMETROS;");
+                faseDeApertura = false;
+                result = true;
+                return;
+            }
+            faseDeApertura = false;
+            p.step(120);
+            auto pruebaCarpetaYArchivo = [&] {
+                const QString carpeta = CarpetaDeLaBD(c.sRutaBDLocal);
+                if (files::folderExists(carpeta)) encontrado = files::exists(c.sRutaBDLocal);
+                else faltaCarpeta = true;
+            };
+            if (bdEnLaCarpetaDelPrograma()) {
+                c.sRutaBDLocal = rutaEnLaCarpetaDelPrograma(kArchivoBD);
+                c.bBDEnEstaPC = true;
+                encontrado = true;
+            } else if (!c.sRutaBDLocal.isEmpty() && InstaladoEnDiscoLocal(c.sRutaBDLocal)) {
+                pruebaCarpetaYArchivo();
+            } else if (!c.sRutaBDLocal.isEmpty()) {
+                p.step(130);
+                const bool viva = redViva();
+                if (c.bPrimeraVez) {
+                    // The first attempt of the run does not wait for slow folder tests on the network.
+                    c.bPrimeraVez = false;
+                    encontrado = viva;
+                } else if (viva) {
+                    pruebaCarpetaYArchivo();
+                }
+            }
+            if (!encontrado) return;
+            p.step(140);
+            cn->setConnectionString(CadenaDeConexionJet(files::resolve(c.sRutaBDLocal), c.sPasswordBD));
+            cn->setMode(db::adModeShareDenyNone);
+            faseDeApertura = true;
+            if (c.bConexionInicial) {
+                // The first open of the run gives up after 5 seconds.
+                cn->setConnectionTimeout(5);
+                c.bConexionInicial = false;
+            } else {
+                cn->setConnectionTimeout(0);
+            }
+            p.step(150);
+            cn->open();
+            faseDeApertura = false;
+            result = true;
+        });
+        if (ok && (result || encontrado)) return result;
+        if (!ok) {
+            const Error e = *p.failure();
+            const Tras tras = faseDeApertura ? reaccionEnFaseDeApertura(p, e)
+                                             : (reaccionFueraDeApertura(p, e), Tras::RegresaFalso);
+            if (tras == Tras::RegresaFalso) return false;
+            cierraLocal();
+            if (services().clock) {
+                services().clock->doEvents();
+                services().clock->pause(500);
+            }
+            continue;
+        }
+        // Not found.
+        if (faltaCarpeta) {
+            const QString texto = c.iVersionPlataforma == 1
+                                      ? "No se encuentra la carpeta " + CarpetaDeLaBD(c.sRutaBDLocal) +
+                                            " para conectarse a la Base de datos del sistema local."
+                                      : QString();
+            if (MsgBox(texto + kCrLf + kCrLf + "¿Quieres indicar una nueva carpeta ahora?", 68) == vbYes)
+                return false;
+            End();
+        }
+        if (!c.sRutaBDLocal.isEmpty()) {
+            if (MsgBox("El Servidor Veltrano está tardando en responder. Revisa tus conexiones de red e intenta "
+                       "nuevamente." +
+                           kCrLf + kCrLf + "¿Quieres reintentar?",
+                       68) == vbYes)
+                continue;
+            MuestraBarradeTareasDeWindows();
+            End();
+        }
+        c.bSinRutaBD = true;
+        return false;
+    }
+}
+
+}  // namespace
+
+QString CarpetaDeLaBD(const QString& rutaBD) {
+    QString carpeta = rutaBD;
+    const QString nombre = QString::fromLatin1(kArchivoBD);
+    if (carpeta.endsWith(nombre, Qt::CaseInsensitive)) carpeta.chop(nombre.size());
+    while (carpeta.size() > 1 && (carpeta.endsWith('/') || carpeta.endsWith('\\'))) carpeta.chop(1);
+    return carpeta;
+}
+
+bool ConnLocalBD() {
+    if (ctx().iVersionPlataforma == 2) return connLocalCloud();
+    return connLocalLocal();
+}
+
+bool HayConexion() {
+    PlatformContext& c = ctx();
+    bool result = false;
+    bool guardar = false;
+    // Every failure here is ignored: a statement that fails is skipped.
+    auto ignora = [](auto&& f) {
+        try {
+            f();
+        } catch (const ProgramEnd&) {
+            throw;
+        } catch (...) {
+        }
+    };
+    if (c.sRutaBDLocal.isEmpty() || c.sRutaBDLocal.contains(applicationFolder())) {
+        if (bdEnLaCarpetaDelPrograma()) {
+            c.sRutaBDLocal = rutaEnLaCarpetaDelPrograma(kArchivoBD);
+            c.bBDEnEstaPC = true;
+            return true;
+        }
+        ignora([&] {
+            if (!c.cnVXDataBase || !c.cnVXDataBase->isOpen()) return;
+            db::Recordset rs = c.cnVXDataBase->execute("SELECT sRutaAlServidorLocal FROM TBL_PARAMETROS");
+            if (!rs.eof()) c.sRutaBDLocal = rs["sRutaAlServidorLocal"].text();
+        });
+    }
+    c.bSinRutaBD = false;
+    if (c.sRutaBDLocal.trimmed().isEmpty()) {
+        c.bSinRutaBD = true;
+        return false;
+    }
+    const QString carpeta = CarpetaDeLaBD(c.sRutaBDLocal);
+    const QString nuevaRuta = carpeta + "/" + QString::fromLatin1(kArchivoBD);
+    if (InstaladoEnDiscoLocal(c.sRutaBDLocal)) {
+        if (!files::folderExists(carpeta) || !files::exists(nuevaRuta) ||
+            !files::exists(carpeta + "/" + QString::fromLatin1(kArchivoBDCompanero))) {
+            c.bSinRutaBD = true;
+            return false;
+        }
+        c.sRutaBDLocal = nuevaRuta;
+        c.bBDEnEstaPC = false;
+        result = true;
+        guardar = true;
+    } else if (redViva()) {
+        c.sRutaBDLocal = nuevaRuta;
+        c.bBDEnEstaPC = false;
+        result = true;
+        guardar = true;
+    }
+    if (result && guardar) {
+        ignora([&] {
+            if (c.cnVXDataBase && c.cnVXDataBase->isOpen())
+                c.cnVXDataBase->execute("UPDATE TBL_PARAMETROS SET sRutaAlServidorLocal = ?;", {carpeta});
+        });
+    } else if (!result) {
+        MsgBox("No se detectó acceso a la red." + kCrLf + kCrLf +
+                   "Si estás trabajando en una red inalámbrica asegúrate de estar en el área de cobertura de la "
+                   "red y que el Servidor Veltrano esté disponible." +
+                   kCrLf + kCrLf +
+                   "Si esta PC se conecta a un equipo con Sistema Operativo Windows Server asegúrate de haber "
+                   "proporcionado las credenciales del Administrador para poder acceder al Servidor.",
+               64);
+    }
+    return result;
+}
+
+bool InstaladoEnDiscoLocal(const QString& path) {
+    bool result = false;
+    Procedure p("ProcesosComunes", "InstaladoEnDiscoLocal");
+    p.run([&] {
+        p.step(100);
+        if (path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//"))) return;
+        p.step(110);
+        if (!services().drives) return;
+        result = services().drives->isLocalPath(path);
+    });
+    return result;
+}
+
+bool bTieneAccessInstalado() {
+    bool result = false;
+    Procedure p("ProcesosComunes", "bTieneAccessInstalado");
+    p.run([&] {
+        p.step(100);
+        result = db::rebuildEngineAvailable();
+    });
+    return result;
+}
+
+}  // namespace vx

@@ -1,0 +1,272 @@
+#include "database/ServerConnections.h"
+
+#include "database/ConnectionRegistry.h"
+#include "login/Sesion.h"
+#include "platform/Convert.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "startup/PlatformContext.h"
+#include "startup/Version.h"
+#include "ui/Dialogs.h"
+#include "ui/Procedure.h"
+#include "workstation/EntornoVeltrano.h"
+
+namespace vx {
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool servidorWebAlcanzable() {
+    INetwork* n = services().network.get();
+    if (!n) return false;
+    const Settings& s = Settings::instance();
+    return n->checkConnection(s.value(setting::WebCheckUrl, QString()),
+                              s.value(setting::NetworkCheckTimeoutMs, "5000").toInt());
+}
+
+QString textoSinConexion(const Error& e) {
+    return "El Sistema no detectó una conexión con el Servidor Web Veltrano." + kCrLf + kCrLf +
+           "El sistema se cerrará para que verifiques tu conexión de Internet e intentes nuevamente." + kCrLf +
+           kCrLf + kCrLf + QString::number(e.number()) + " " + e.text();
+}
+
+void cierra(const std::shared_ptr<db::Connection>& cn) {
+    if (cn && cn->isOpen()) cn->close();
+}
+
+void aplicaReglaDeSesion(bool& result) {
+    const PlatformContext& c = ctx();
+    if ((c.sIdUsuario.startsWith('E') || c.sIdUsuario.startsWith('P')) &&
+        c.sIdInstitucion + c.sTerminacionID != QLatin1String("MEMBER01KR")) {
+        if (!ValidaSesion(c.sIdUsuario, false)) result = false;
+    }
+}
+
+}  // namespace
+
+bool DBServer() {
+    PlatformContext& c = ctx();
+    Procedure p("ProcesosComunes", "DBServer");
+    for (;;) {
+        bool result = false;
+        bool faseDeApertura = false;
+        bool reintentar = false;
+        const bool ok = p.tryRun([&] {
+            p.step(100);
+            if (!servidorWebAlcanzable()) {
+                if (MsgBox("No se tiene acceso al Servidor Web Veltrano. Verifica tu conexión de Internet." + kCrLf +
+                               kCrLf + "¿Quieres intentarlo nuevamente?",
+                           68) == vbYes) {
+                    cierra(c.cnServidor);
+                    reintentar = true;
+                }
+                return;
+            }
+            if (!c.cnServidor) c.cnServidor = std::make_shared<db::Connection>();
+            if (c.cnServidor->isOpen()) {
+                p.step(110);
+                faseDeApertura = true;
+                c.cnServidor->execute("SELECT Entero3 FROM TBL_PARAMETROS;");
+                faseDeApertura = false;
+                result = true;
+                return;
+            }
+            p.step(120);
+            DistribuidorValido();
+            p.step(130);
+            c.cnServidor->setConnectionString(c.sCadenaDeConexionDistribuidor);
+            c.cnServidor->setMode(db::adModeShareDenyNone);
+            faseDeApertura = true;
+            c.cnServidor->open();
+            faseDeApertura = false;
+            result = true;
+        });
+        if (ok) {
+            if (reintentar) continue;
+            return result;
+        }
+        const Error e = *p.failure();
+        if (faseDeApertura) {
+            if (MsgBox("El Sistema no puede establecer conexión con el Servidor Web Veltrano. Verifica tu conexión "
+                       "de Internet." +
+                           kCrLf + kCrLf + "¿Quieres intentarlo nuevamente?",
+                       68) == vbYes) {
+                cierra(c.cnServidor);
+                continue;
+            }
+            MsgBox("El sistema se cerrará.", 64);
+            MuestraBarradeTareasDeWindows();
+            p.log(e);
+            End();
+        }
+        MsgBox(textoSinConexion(e), 64);
+        MuestraBarradeTareasDeWindows();
+        p.log(e);
+        End();
+    }
+}
+
+bool DistribuidorValido() {
+    bool result = false;
+    Procedure p("ProcesosComunes", "DistribuidorValido");
+    p.run([&] {
+        PlatformContext& c = ctx();
+        p.step(100);
+        if (!ConectaVXDataBase()) return;
+        p.step(110);
+        db::Recordset rs = c.cnVXDataBase->execute(
+            "SELECT BaseDistribuidor FROM TBL_Distribuidores WHERE TerminacionDeID = ? AND Version = ?",
+            {c.sTerminacionID, QString::number(kVersionMayor)});
+        p.step(120);
+        if (!rs.eof()) c.sCadenaDeConexionDistribuidor = CadenaDeConexionServidor(rs["BaseDistribuidor"].toString());
+        rs.close();
+        result = true;
+    });
+    return result;
+}
+
+bool LaTerminacionDelIDEsValida(const QString& ID) {
+    bool result = false;
+    Procedure p("ProcesosComunes", "LaTerminacionDelIDEsValida");
+    p.run([&] {
+        p.step(100);
+        if (!ConectaVXDataBase()) return;
+        p.step(110);
+        const QString terminacion = ID.trimmed().toUpper().right(4);
+        db::Recordset rs = ctx().cnVXDataBase->execute(
+            "SELECT TerminacionDeID FROM TBL_DISTRIBUIDORES WHERE TerminacionDeID = ? AND Version = ?",
+            {terminacion, QString::number(kVersionMayor)});
+        result = !rs.eof();
+        rs.close();
+    });
+    return result;
+}
+
+QString FormaAlternativaDeLaContrasena(const QString& cadena) {
+    const QString clave = QStringLiteral("Password=");
+    const int inicio = cadena.indexOf(clave);
+    if (inicio < 0) return cadena;
+    QString valor = cadena.mid(inicio + clave.size());
+    const int fin = valor.lastIndexOf(';');
+    if (fin >= 0) valor = valor.left(fin);
+    const QString limpio = QString(valor).remove('@');
+    QString resultado = QString(cadena).remove('@');
+    if (limpio.isEmpty()) return resultado;
+    resultado.replace(limpio, "@" + limpio);
+    return resultado;
+}
+
+bool DBServerCloud() {
+    PlatformContext& c = ctx();
+    Procedure p("ProcesosComunes", "DBServerCloud");
+    bool formaAlternativaProbada = false;
+    for (;;) {
+        bool result = false;
+        bool faseDeApertura = false;
+        bool reintentar = false;
+        const bool ok = p.tryRun([&] {
+            p.step(100);
+            if (!servidorWebAlcanzable()) {
+                if (MsgBox("No se tiene acceso al Servidor Web Veltrano. Verifica tu conexión de Internet." + kCrLf +
+                               kCrLf + kCrLf + "¿Deseas intentarlo nuevamente?",
+                           68) == vbYes) {
+                    cierra(c.cnLocalBD);
+                    reintentar = true;
+                    return;
+                }
+                End();
+            }
+            if (!c.cnLocalBD) c.cnLocalBD = std::make_shared<db::Connection>();
+            if (c.cnLocalBD->isOpen()) {
+                p.step(110);
+                faseDeApertura = true;
+                c.cnLocalBD->execute("SELECT Entero3 FROM TBL_PARAMETROS;");
+                faseDeApertura = false;
+                result = true;
+                p.step(120);
+                if (!c.bPrimeraVez) aplicaReglaDeSesion(result);
+                return;
+            }
+            p.step(130);
+            c.cnLocalBD->setConnectionString(c.sCadenaDeConexionCloud);
+            c.cnLocalBD->setMode(db::adModeShareDenyNone);
+            faseDeApertura = true;
+            c.cnLocalBD->open();
+            faseDeApertura = false;
+            result = true;
+            p.step(140);
+            const int i = c.sCadenaDeConexionCloud.indexOf(QLatin1String("Password="));
+            c.sContrasenaCloud = i < 0 ? QString() : c.sCadenaDeConexionCloud.mid(i + 9).remove(';');
+            p.step(150);
+            if (!c.sIdUsuario.isEmpty()) aplicaReglaDeSesion(result);
+        });
+        if (ok) {
+            if (reintentar) continue;
+            return result;
+        }
+        const Error e = *p.failure();
+        if (faseDeApertura) {
+            // The alternative password form is tried once; a second refusal falls to the question.
+            if (!formaAlternativaProbada && e.text().toUpper().contains(QLatin1String("LOGIN FAILED FOR USER"))) {
+                formaAlternativaProbada = true;
+                c.sCadenaDeConexionCloud = FormaAlternativaDeLaContrasena(c.sCadenaDeConexionCloud);
+                cierra(c.cnLocalBD);
+                continue;
+            }
+            if (MsgBox("El Sistema no puede establecer conexión con el Servidor Web Veltrano. Verifica tu conexión "
+                       "de Internet." +
+                           kCrLf + kCrLf + "¿Deseas intentar nuevamente?",
+                       68) == vbYes) {
+                cierra(c.cnLocalBD);
+                continue;
+            }
+            p.log(e);
+            End();
+        }
+        MsgBox(textoSinConexion(e), 64);
+        p.log(e);
+        MuestraBarradeTareasDeWindows();
+        End();
+    }
+}
+
+bool FechaServer() {
+    bool result = false;
+    Procedure p("ProcesosComunes", "FechaServer");
+    p.run([&] {
+        PlatformContext& c = ctx();
+        p.step(100);
+        if (c.iVersionPlataforma == 2) {
+            c.dFechaServidor = ConsultaFechaYhoraDelServidor();
+            result = true;
+            return;
+        }
+        p.step(110);
+        if (c.iVersionPlataforma == 1) c.cnLocalBD->execute("UPDATE TBL_GETDATE SET vGETDATE = Now();");
+        p.step(120);
+        db::Recordset rs = c.cnLocalBD->execute("SELECT * FROM TBL_GETDATE;");
+        QDateTime fecha = services().clock ? services().clock->now() : QDateTime::currentDateTime();
+        if (!rs.eof()) fecha = rs["vGETDATE"].toDateTime();
+        rs.close();
+        c.dFechaServidor = fecha;
+        result = true;
+    });
+    return result;
+}
+
+QDateTime ConsultaFechaYhoraDelServidor() {
+    QDateTime result = fechaCero();
+    Procedure p("GenCode", "ConsultaFechaYhoraDelServidor");
+    const bool ok = p.run([&] {
+        p.step(100);
+        if (!DBServer()) return;
+        p.step(110);
+        db::Recordset rs = ctx().cnServidor->execute("Set DateFormat dmy Select getdate()");
+        if (!rs.eof()) result = rs.field(0).toDateTime();
+        rs.close();
+    });
+    if (!ok) result = services().clock ? services().clock->now() : QDateTime::currentDateTime();
+    return result;
+}
+
+}  // namespace vx

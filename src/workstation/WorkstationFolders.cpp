@@ -1,0 +1,33 @@
+#include "workstation/WorkstationFolders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include "platform/AppPaths.h"
+#include "platform/Settings.h"
+
+namespace vx {
+namespace {
+
+// A relative setting is taken below the application folder.
+QString configured(const char* key) {
+    const QString v = Settings::instance().value(key, QString()).trimmed();
+    if (v.isEmpty()) return QString();
+    return QDir::cleanPath(QDir(applicationFolder()).absoluteFilePath(v));
+}
+
+}  // namespace
+
+QString componentFolder() {
+    const QString v = configured(setting::ComponentFolder);
+    return v.isEmpty() ? QDir::cleanPath(QDir::homePath() + "/.local/lib/veltrano") : v;
+}
+
+QString fontFolder() {
+    const QString v = configured(setting::FontFolder);
+    if (!v.isEmpty()) return v;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : QDir::cleanPath(data + "/fonts");
+}
+
+}  // namespace vx
