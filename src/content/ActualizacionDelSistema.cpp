@@ -62,8 +62,8 @@ Error firmaRechazada(const QString& archivo) {
                  QStringLiteral("La firma del Motor de actualización no es válida (%1)").arg(archivo));
 }
 
-// A copied or downloaded file does not carry the execute bit a program needs here;
-// whoever may read the engine may run it.
+// A copied or downloaded file, or one an installer left, need not carry the execute
+// bit a program needs here; whoever may read the engine may run it.
 void hazEjecutable(const QString& path) {
     const QString real = files::resolve(path);
     QFile::Permissions p = QFile::permissions(real);
@@ -95,7 +95,6 @@ void copiaElMotorDelServidor(Procedure& p, const QString& carpeta, const QString
     if (files::exists(firma) && !firmaValida(delServidor, firma)) throw firmaRechazada(delServidor);
     p.step(220);
     files::copyFile(files::resolve(delServidor), motor, true);
-    hazEjecutable(motor);
     pause(kPausaTrasLaCopiaMs);
 }
 
@@ -148,8 +147,7 @@ bool DownExe() {
         bool valido = false;
         if (descargado) {
             valido = firmaValida(motor, firma);
-            if (valido) hazEjecutable(motor);
-            else borraSinFallar(motor);
+            if (!valido) borraSinFallar(motor);
         }
         borraSinFallar(firma);
         doEvents();
@@ -209,6 +207,7 @@ void cmdActualizaElSistemaClick() {
             return;
         }
         p.step(170);
+        hazEjecutable(motor);
         const QString linea = QString::number(modo) + ';' + carpeta + ';' + c.sIdInstitucion + c.sTerminacionID;
         // Ending without a running engine would leave the user with neither program.
         if (!services().shell || !services().shell->execute(motor, linea, QString()))

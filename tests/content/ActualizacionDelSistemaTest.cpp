@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <optional>
 
@@ -17,6 +18,7 @@
 #include "database/ConnectionRegistry.h"
 #include "database/schema/DatabaseFile.h"
 #include "platform/ProgramEnd.h"
+#include "platform/Shell.h"
 #include "platform/Settings.h"
 #include "startup/PlatformContext.h"
 #include "startup/Version.h"
@@ -213,13 +215,16 @@ TEST_F(ActualizacionDelSistema, LocalModeStartsTheServersOrTheInstalledEngine) {
         if (c.enElServidor) {
             ASSERT_TRUE(QDir().mkpath(actualizaciones));
             ASSERT_TRUE(writeFile(actualizaciones + "/Motor de actualizacion.exe", kMotorNuevo));
-            if (c.firma != SinFirma)
+            if (c.firma != SinFirma) {
                 ASSERT_TRUE(writeFile(actualizaciones + "/Motor de actualizacion.exe.sig",
                                       signatureOf(kMotorNuevo, c.firma == FirmaValida ? keys.secretKeyHex
                                                                                       : otraClave)));
+            }
         }
         QFile::remove(motor);
-        if (c.instalado) ASSERT_TRUE(writeFile(motor, kMotorViejo));
+        if (c.instalado) {
+            ASSERT_TRUE(writeFile(motor, kMotorViejo));
+        }
 
         const bool ended = click();
 
@@ -270,6 +275,21 @@ TEST_F(ActualizacionDelSistema, CloudModeStartsTheDownloadedSignedEngine) {
                                        .arg(kVersionMayor)
                                        .toStdString();
     EXPECT_TRUE(seen);
+}
+
+TEST_F(ActualizacionDelSistema, TheDownloadedEngineRunsWithItsCommandLineAsOneArgument) {
+    stationMode(2);
+    engineBody = "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/argumentos.tmp\"\n"
+                 "mv \"$(dirname \"$0\")/argumentos.tmp\" \"$(dirname \"$0\")/argumentos\"\n";
+    sigBody = signatureOf(engineBody, keys.secretKeyHex);
+    services().shell = std::make_shared<LinuxShell>();
+
+    EXPECT_TRUE(click());
+
+    // The engine runs on its own; wait for what it wrote.
+    const QString salida = app.filePath("argumentos");
+    for (int i = 0; i < 1000 && !QFile::exists(salida); ++i) QThread::msleep(10);
+    EXPECT_EQ(readFile(salida), "1|2;;ABC123WXYZ");
 }
 
 TEST_F(ActualizacionDelSistema, CloudModeNeverStartsAnEngineWithoutAValidSignature) {

@@ -12,15 +12,15 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int exitCode = -1;
     QString out, err;
 };
 
-Run vxAdmin(const QStringList& args) {
+ToolRun vxAdmin(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(VX_ADMIN_EXE), args);
-    Run r;
+    ToolRun r;
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit) return r;
     r.exitCode = p.exitCode();
     r.out = QString::fromUtf8(p.readAllStandardOutput());
@@ -57,14 +57,14 @@ protected:
 };
 
 TEST_F(VxAdminSigning, KeygenThenSignGivesAnEngineTheStationsAccept) {
-    const Run keygen = vxAdmin({"keygen", "--public-out", pub, "--secret-out", sec});
+    const ToolRun keygen = vxAdmin({"keygen", "--public-out", pub, "--secret-out", sec});
     ASSERT_EQ(keygen.exitCode, 0) << keygen.err.toStdString();
     EXPECT_EQ(modeOf(sec) & 077, 0u) << "the secret key is readable by its owner only";
     const QString publicKey = QString::fromLatin1(readFile(pub)).trimmed();
     EXPECT_EQ(publicKey.size(), 64);
     EXPECT_EQ(readFile(sec).trimmed().size(), 128);
 
-    const Run sign = vxAdmin({"sign", "--key", sec, engine});
+    const ToolRun sign = vxAdmin({"sign", "--key", sec, engine});
     ASSERT_EQ(sign.exitCode, 0) << sign.err.toStdString();
     const QByteArray signature = readFile(engine + ".sig");
     EXPECT_EQ(signature.size(), 64);
@@ -80,7 +80,7 @@ TEST_F(VxAdminSigning, KeygenNeverReplacesAKey) {
     ASSERT_EQ(vxAdmin({"keygen", "--public-out", pub, "--secret-out", sec}).exitCode, 0);
     const QByteArray publicBefore = readFile(pub), secretBefore = readFile(sec);
 
-    const Run again = vxAdmin({"keygen", "--public-out", pub, "--secret-out", sec});
+    const ToolRun again = vxAdmin({"keygen", "--public-out", pub, "--secret-out", sec});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.err.contains(pub)) << again.err.toStdString();
     EXPECT_EQ(readFile(pub), publicBefore);
@@ -113,7 +113,7 @@ TEST_F(VxAdminSigning, CommandLineMistakesAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        const Run r = vxAdmin(c.args);
+        const ToolRun r = vxAdmin(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_FALSE(r.err.isEmpty());
         EXPECT_FALSE(QFile::exists(engine + ".sig"));
@@ -122,11 +122,11 @@ TEST_F(VxAdminSigning, CommandLineMistakesAreRefused) {
 }
 
 TEST_F(VxAdminSigning, HelpListsEveryCommand) {
-    const Run help = vxAdmin({"--help"});
+    const ToolRun help = vxAdmin({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* command : {"keygen", "sign"}) EXPECT_TRUE(help.out.contains(command)) << command;
 
-    const Run keygenHelp = vxAdmin({"keygen", "--help"});
+    const ToolRun keygenHelp = vxAdmin({"keygen", "--help"});
     EXPECT_EQ(keygenHelp.exitCode, 0);
     EXPECT_TRUE(keygenHelp.out.contains("--public-out"));
     EXPECT_TRUE(keygenHelp.out.contains("--secret-out"));

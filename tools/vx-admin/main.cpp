@@ -30,6 +30,16 @@ struct Command {
     int (*run)(const QString& name, const QStringList& args);
 };
 
+// Qt's help names the program only; the usage line should name the command too.
+QString helpText(const QCommandLineParser& parser, const QString& name) {
+    QString text = parser.helpText();
+    const qsizetype end = text.indexOf('\n');
+    const QString program = QCoreApplication::arguments().constFirst();
+    const qsizetype at = text.left(end).indexOf(program);
+    if (at >= 0) text.replace(at, program.size(), "vx-admin " + name);
+    return text;
+}
+
 // Parses a command's arguments; false (after telling why) when they do not fit.
 // "--help" prints the command's usage and makes the command return kOk.
 bool parse(QCommandLineParser& parser, const QString& name, const QStringList& args, int positionals,
@@ -38,17 +48,17 @@ bool parse(QCommandLineParser& parser, const QString& name, const QStringList& a
     const QCommandLineOption help(QStringList{"h", "help"}, "Muestra esta ayuda.");
     parser.addOption(help);
     if (!parser.parse(QStringList{"vx-admin " + name} + args)) {
-        err() << name << ": " << parser.errorText() << "\n" << parser.helpText();
+        err() << name << ": " << parser.errorText() << "\n" << helpText(parser, name);
         *exitCode = kUsage;
         return false;
     }
     if (parser.isSet(help)) {
-        out() << parser.helpText();
+        out() << helpText(parser, name);
         *exitCode = kOk;
         return false;
     }
     if (parser.positionalArguments().size() != positionals) {
-        err() << name << ": número de argumentos incorrecto\n" << parser.helpText();
+        err() << name << ": número de argumentos incorrecto\n" << helpText(parser, name);
         *exitCode = kUsage;
         return false;
     }
@@ -60,7 +70,7 @@ bool requireOptions(const QCommandLineParser& parser, const QString& name,
                     std::initializer_list<const QCommandLineOption*> options, int* exitCode) {
     for (const QCommandLineOption* o : options) {
         if (parser.value(*o).isEmpty()) {
-            err() << name << ": falta --" << o->names().constLast() << "\n" << parser.helpText();
+            err() << name << ": falta --" << o->names().constLast() << "\n" << helpText(parser, name);
             *exitCode = kUsage;
             return false;
         }
