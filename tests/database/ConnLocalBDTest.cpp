@@ -345,10 +345,10 @@ TEST_F(ConnLocal, FolderThatCannotBeWrittenOffersRetriesThenEnds) {
             c.execute("PRAGMA synchronous = 0");  // the journal header goes out at once
             c.beginTrans();
             c.execute("UPDATE TBL_PARAMETROS SET Entero3 = 7");
+            _exit(0);  // no commit, no clean-up: the connection is never closed
         } catch (...) {
             _exit(1);
         }
-        _exit(0);  // no commit, no clean-up
     }
     int status = 0;
     waitpid(writer, &status, 0);

@@ -75,9 +75,6 @@ TEST_F(PlatformProfile, ReadsTheFirstParameterRow) {
 TEST_F(PlatformProfile, WithoutAConfigurationRowNothingChanges) {
     setRow("A", "2", 2049, true, "Total");
     execOn(station, "UPDATE TBL_PARAMETROS SET idconf = 0");
-    resetContext();
-    CreaInstansciasDeConexionABasesDeDatos();
-    ASSERT_TRUE(ConectaVXDataBase());
     LeePerfilDeLaInstitucionYVersionDeLaPlataforma();
     EXPECT_EQ(ctx().iVersionPlataforma, 0);
     EXPECT_TRUE(ctx().sPerfilPlataforma.isEmpty());
