@@ -367,6 +367,26 @@ TEST_F(Entorno, BrowserEmulationIsSetOnlyWhenAbsentOr9999) {
     }
 }
 
+TEST_F(Entorno, WithoutAStationDatabaseTheRestOfThePassStillRuns) {
+    ConfiguraElEntornoParaVeltranoApp();
+
+    EXPECT_TRUE(QFileInfo(app.filePath("Visor/Power Query")).isDir());
+    EXPECT_EQ(valor(kEmulacion, "ORVXPanelAlumno.exe"), RegValue::dwordValue(11001));
+    EXPECT_FALSE(QFileInfo::exists(RutaBaseDeLaEstacion()));  // never created by the table step
+    EXPECT_TRUE(log().contains("Procedimiento: ConectaVXDataBase\r\n")) << log().toStdString();
+    EXPECT_TRUE(fakes.dialogs->boxes.isEmpty());
+}
+
+TEST_F(Entorno, UserAndComputerNamesComeFromTheSession) {
+    fakes.identity->user = "ana.lopez";
+    fakes.identity->computer = "AULA-PC07";
+    EXPECT_EQ(UsuarioActual(), "ana.lopez");
+    EXPECT_EQ(ObtenerNombreDeLaPC(), "AULA-PC07");
+    services().identity.reset();
+    EXPECT_EQ(UsuarioActual(), QString());
+    EXPECT_EQ(ObtenerNombreDeLaPC(), QString());
+}
+
 TEST_F(Entorno, ASecondStartChangesNothingMore) {
     const QString ruta = kOutlook + "\\Options\\Mail";
     creaBaseDeLaEstacion(true, {{"EditorPreference", "1", "D", ruta}, {"Raro", "7", "X", ruta}});
