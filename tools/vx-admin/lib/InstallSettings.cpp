@@ -15,16 +15,16 @@ QHash<QString, QString> readIni(const QString& path) {
     QSettings ini(path, QSettings::IniFormat);
     QHash<QString, QString> out;
     for (const QString& key : ini.allKeys()) out.insert(key, ini.value(key).toString());
-    if (ini.status() != QSettings::NoError) throw AdminError("cannot read the settings file " + path);
+    if (ini.status() != QSettings::NoError) throw AdminError("no se puede leer el archivo de ajustes " + path);
     return out;
 }
 
 QHash<QString, QString> documentedValues() {
     // QSettings parses files only; the shipped text goes through a private copy.
     QTemporaryDir dir;
-    if (!dir.isValid()) throw AdminError("cannot create a temporary folder: " + dir.errorString());
+    if (!dir.isValid()) throw AdminError("no se puede crear una carpeta temporal: " + dir.errorString());
     const QString path = dir.filePath("launcher.ini");
-    if (!writeSettingsFile(path, {})) throw AdminError("cannot read the documented settings");
+    if (!writeSettingsFile(path, {})) throw AdminError("faltan los ajustes documentados en este programa");
     return readIni(path);
 }
 
@@ -33,12 +33,12 @@ QHash<QString, QString> documentedValues() {
 InstallSettings InstallSettings::defaults() {
     InstallSettings s;
     s.values_ = documentedValues();
-    s.source_ = QStringLiteral("the documented settings");
+    s.source_ = QStringLiteral("los ajustes documentados");
     return s;
 }
 
 InstallSettings InstallSettings::fromFile(const QString& path) {
-    if (!QFileInfo(path).isFile()) throw AdminError("settings file not found: " + path);
+    if (!QFileInfo(path).isFile()) throw AdminError("no existe el archivo de ajustes " + path);
     InstallSettings s;
     s.values_ = readIni(path);
     s.source_ = path;
@@ -51,13 +51,13 @@ void InstallSettings::setAssignment(const QString& assignment) {
     const qsizetype eq = assignment.indexOf('=');
     const QString key = assignment.left(eq).trimmed();
     if (eq <= 0 || !key.contains('/') || key.startsWith('/') || key.endsWith('/'))
-        throw AdminError("expected section/key=value, got '" + assignment.left(eq < 0 ? 40 : eq) + "'");
+        throw AdminError("se esperaba sección/clave=valor: '" + assignment.left(eq < 0 ? 40 : eq) + "'");
     set(key, assignment.mid(eq + 1));
 }
 
 QString InstallSettings::value(const char* key) const {
     const auto it = values_.constFind(QString::fromLatin1(key));
-    if (it == values_.constEnd()) throw AdminError(QStringLiteral("setting %1 is missing in %2").arg(key, source_));
+    if (it == values_.constEnd()) throw AdminError(QStringLiteral("falta el ajuste %1 en %2").arg(key, source_));
     return *it;
 }
 
@@ -78,7 +78,7 @@ QList<QPair<QString, QString>> InstallSettings::changes() const {
 void InstallSettings::writeTo(const QString& path) const {
     QString error;
     if (!writeSettingsFile(path, changes(), &error))
-        throw AdminError("cannot write the settings file " + path + ": " + error);
+        throw AdminError("no se puede escribir el archivo de ajustes " + path + ": " + error);
 }
 
 }  // namespace vxadmin

@@ -29,7 +29,7 @@ bool isValidDatabaseName(const QString& name) {
 }
 
 PgAdmin::PgAdmin(const PgAdminOptions& options) : options_(options) {
-    if (options_.port <= 0 || options_.port > 65535) throw AdminError("invalid server port");
+    if (options_.port <= 0 || options_.port > 65535) throw AdminError("puerto del servidor no válido");
     const QByteArray host = options_.host.toUtf8(), port = QByteArray::number(options_.port),
                      user = options_.user.toUtf8(), password = options_.password.toUtf8();
     const char* keys[] = {"host", "port", "user", "password", "dbname", "connect_timeout", "application_name", nullptr};
@@ -41,7 +41,7 @@ PgAdmin::PgAdmin(const PgAdminOptions& options) : options_(options) {
         const QString why = serverMessage(conn_);
         PQfinish(conn_);
         conn_ = nullptr;
-        throw AdminError(QStringLiteral("cannot connect to the database server %1:%2 as %3: %4")
+        throw AdminError(QStringLiteral("no se puede conectar al servidor de bases de datos %1:%2 como %3: %4")
                              .arg(options_.host)
                              .arg(options_.port)
                              .arg(options_.user, why));
@@ -57,15 +57,15 @@ void PgAdmin::run(const QString& sql) {
     PGresult* r = PQexec(conn_, sql.toUtf8().constData());
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
     PQclear(r);
-    if (!ok) throw AdminError("the database server refused: " + serverMessage(conn_));
+    if (!ok) throw AdminError("el servidor de bases de datos rechazó la orden: " + serverMessage(conn_));
 }
 
 QString PgAdmin::identifier(const QString& name) {
     if (!isValidDatabaseName(name))
-        throw AdminError("'" + name + "' is not a valid database name (lower-case letters, digits and _)");
+        throw AdminError("'" + name + "' no es un nombre de base válido (minúsculas, dígitos y _)");
     const QByteArray u = name.toUtf8();
     char* e = PQescapeIdentifier(conn_, u.constData(), size_t(u.size()));
-    if (!e) throw AdminError("cannot quote " + name + ": " + serverMessage(conn_));
+    if (!e) throw AdminError("no se puede citar " + name + ": " + serverMessage(conn_));
     const QString out = QString::fromUtf8(e);
     PQfreemem(e);
     return out;
@@ -74,7 +74,7 @@ QString PgAdmin::identifier(const QString& name) {
 QString PgAdmin::literal(const QString& text) {
     const QByteArray u = text.toUtf8();
     char* e = PQescapeLiteral(conn_, u.constData(), size_t(u.size()));
-    if (!e) throw AdminError("cannot quote a value: " + serverMessage(conn_));
+    if (!e) throw AdminError("no se puede citar un valor: " + serverMessage(conn_));
     const QString out = QString::fromUtf8(e);
     PQfreemem(e);
     return out;
@@ -88,7 +88,7 @@ bool PgAdmin::databaseExists(const QString& name) {
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
     const bool found = ok && PQntuples(r) > 0;
     PQclear(r);
-    if (!ok) throw AdminError("the database server refused: " + serverMessage(conn_));
+    if (!ok) throw AdminError("el servidor de bases de datos rechazó la orden: " + serverMessage(conn_));
     return found;
 }
 
@@ -100,20 +100,20 @@ bool PgAdmin::roleExists(const QString& name) {
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
     const bool found = ok && PQntuples(r) > 0;
     PQclear(r);
-    if (!ok) throw AdminError("the database server refused: " + serverMessage(conn_));
+    if (!ok) throw AdminError("el servidor de bases de datos rechazó la orden: " + serverMessage(conn_));
     return found;
 }
 
 void PgAdmin::createLoginDatabase(const QString& name, const QString& password) {
     const QString id = identifier(name);
-    if (password.isEmpty()) throw AdminError("the server password of the settings is empty");
-    if (databaseExists(name)) throw AdminError("database " + name + " already exists on the server");
-    if (roleExists(name)) throw AdminError("login " + name + " already exists on the server");
+    if (password.isEmpty()) throw AdminError("la contraseña del servidor en los ajustes está vacía");
+    if (databaseExists(name)) throw AdminError("la base de datos " + name + " ya existe en el servidor");
+    if (roleExists(name)) throw AdminError("el inicio de sesión " + name + " ya existe en el servidor");
 
     // The server stores and logs only the verifier, never the password itself.
     const QByteArray pw = password.toUtf8(), user = name.toUtf8();
     char* verifier = PQencryptPasswordConn(conn_, pw.constData(), user.constData(), "scram-sha-256");
-    if (!verifier) throw AdminError("cannot prepare the password: " + serverMessage(conn_));
+    if (!verifier) throw AdminError("no se puede preparar la contraseña: " + serverMessage(conn_));
     const QString verifierLiteral = literal(QString::fromUtf8(verifier));
     PQfreemem(verifier);
 

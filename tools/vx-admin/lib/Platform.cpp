@@ -22,28 +22,28 @@ QString partName(const QString& file) { return file + QStringLiteral(".part"); }
 
 void writeTemplate(const QString& path) {
     QFile source(vx::rutaDelRecurso(vx::RecursoPlantillaBD));
-    if (!source.open(QIODevice::ReadOnly)) throw AdminError("this build carries no platform database template");
+    if (!source.open(QIODevice::ReadOnly)) throw AdminError("este programa no lleva la plantilla de la base de datos");
     const QByteArray data = source.readAll();
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(data) != data.size() || !out.flush())
-        throw AdminError("cannot write " + path + ": " + out.errorString());
+        throw AdminError("no se puede escribir " + path + ": " + out.errorString());
 }
 
 // Replaces target by part in one step (rename(2) replaces an existing file).
 void putInPlace(const QString& part, const QString& target) {
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
-        throw AdminError("cannot move the new file to " + target);
+        throw AdminError("no se puede colocar el archivo nuevo en " + target);
 }
 
 }  // namespace
 
 QString institutionProblem(const InstitutionSpec& s) {
     static const QRegularExpression id(QStringLiteral("^[A-Z0-9]{6}$")), ending(QStringLiteral("^[A-Z0-9]{4}$"));
-    if (!id.match(s.id).hasMatch()) return "institution ID '" + s.id + "' is not 6 letters or digits";
-    if (!ending.match(s.ending).hasMatch()) return "ID ending '" + s.ending + "' is not 4 letters or digits";
-    if (s.name.trimmed().isEmpty()) return QStringLiteral("the institution name is empty");
-    if (s.name.trimmed().size() > 255) return QStringLiteral("the institution name is longer than 255 characters");
-    if (s.validityDays < 1 || s.validityDays > 36500) return QStringLiteral("the membership length must be 1 to 36500 days");
+    if (!id.match(s.id).hasMatch()) return "el ID de institución '" + s.id + "' no tiene 6 letras o dígitos";
+    if (!ending.match(s.ending).hasMatch()) return "la terminación del ID '" + s.ending + "' no tiene 4 letras o dígitos";
+    if (s.name.trimmed().isEmpty()) return QStringLiteral("el nombre de la institución está vacío");
+    if (s.name.trimmed().size() > 255) return QStringLiteral("el nombre de la institución tiene más de 255 caracteres");
+    if (s.validityDays < 1 || s.validityDays > 36500) return QStringLiteral("la vigencia de los alumnos debe ser de 1 a 36500 días");
     return {};
 }
 
@@ -59,7 +59,7 @@ void setInstitution(vx::db::Connection& db, const InstitutionSpec& spec, const Q
     for (auto rs = db.execute(QStringLiteral("SELECT ins_ide FROM TBL_INSTITUCION")); !rs.eof(); rs.moveNext())
         existing << rs["ins_ide"].text();
     if (existing.size() > 1)
-        throw AdminError(QStringLiteral("the database already holds %1 institutions").arg(existing.size()));
+        throw AdminError(QStringLiteral("la base de datos ya tiene %1 instituciones").arg(existing.size()));
 
     db.beginTrans();
     try {
@@ -75,12 +75,12 @@ void setInstitution(vx::db::Connection& db, const InstitutionSpec& spec, const Q
         db.commitTrans();
     } catch (const vx::Error& e) {
         db.rollbackTrans();
-        throw AdminError("cannot store the institution: " + e.text());
+        throw AdminError("no se pudo guardar la institución: " + e.text());
     }
 }
 
 void openLocalPlatform(vx::db::Connection& db, const QString& file, const QString& jetPassword) {
-    if (!QFileInfo(file).isFile()) throw AdminError("platform database not found: " + file);
+    if (!QFileInfo(file).isFile()) throw AdminError("no existe la base de datos " + file);
     db.setConnectionString(vx::db::jetConnectionString(file, jetPassword));
     try {
         db.open();
@@ -88,18 +88,18 @@ void openLocalPlatform(vx::db::Connection& db, const QString& file, const QStrin
     } catch (const vx::Error& e) {
         db.close();
         if (e.errorClass() == vx::ErrorClass::WrongPassword)
-            throw AdminError(file + " refuses the database password of the settings in use");
-        throw AdminError("cannot open " + file + ": " + e.text());
+            throw AdminError(file + " rechaza la contraseña de base de datos de los ajustes");
+        throw AdminError("no se puede abrir " + file + ": " + e.text());
     }
 }
 
 void createLocalPlatform(const QString& folder, const InstitutionSpec& spec, const QString& jetPassword,
                          const QString& templatePassword, bool replace) {
     if (const QString problem = institutionProblem(spec); !problem.isEmpty()) throw AdminError(problem);
-    if (!QFileInfo(folder).isDir()) throw AdminError("folder not found: " + folder);
+    if (!QFileInfo(folder).isDir()) throw AdminError("no existe la carpeta " + folder);
     const QString file = platformFile(folder), companion = companionFile(folder);
     if (!replace && (QFileInfo::exists(file) || QFileInfo::exists(companion)))
-        throw AdminError(folder + " already holds a platform database; pass --force to replace it");
+        throw AdminError(folder + " ya contiene una base de datos de la plataforma; usa --force para reemplazarla");
 
     const QString filePart = partName(file), companionPart = partName(companion);
     QFile::remove(filePart);
@@ -122,7 +122,7 @@ void createLocalPlatform(const QString& folder, const InstitutionSpec& spec, con
     } catch (const vx::Error& e) {
         QFile::remove(filePart);
         QFile::remove(companionPart);
-        throw AdminError("cannot create the platform database in " + folder + ": " + e.text());
+        throw AdminError("no se pudo crear la base de datos en " + folder + ": " + e.text());
     } catch (...) {
         QFile::remove(filePart);
         QFile::remove(companionPart);

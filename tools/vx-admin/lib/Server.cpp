@@ -15,7 +15,7 @@ namespace {
 
 void checkReseller(const QString& id) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Z0-9]{1,6}$"));
-    if (!pattern.match(id).hasMatch()) throw AdminError("distributor ID '" + id + "' is not 1 to 6 letters or digits");
+    if (!pattern.match(id).hasMatch()) throw AdminError("el ID de distribuidor '" + id + "' no tiene de 1 a 6 letras o dígitos");
 }
 
 void ensureResellerRow(vx::db::Connection& db, const QString& reseller, const QString& logoUrl) {
@@ -57,8 +57,8 @@ void openServerDatabase(vx::db::Connection& db, const PgAdminOptions& server, co
         db.open();
     } catch (const vx::Error& e) {
         if (e.errorClass() == vx::ErrorClass::LoginFailed)
-            throw AdminError("the server refuses login " + name + " with the server password of the settings");
-        throw AdminError("cannot open database " + name + ": " + e.text());
+            throw AdminError("el servidor rechaza el inicio de sesión " + name + " con la contraseña del servidor de los ajustes");
+        throw AdminError("no se puede abrir la base de datos " + name + ": " + e.text());
     }
 }
 
@@ -69,7 +69,7 @@ void createDistributor(PgAdmin& admin, const DistributorSpec& spec, const Instal
             vx::schema::populate(db, vx::schema::centralSchema());
             ensureResellerRow(db, spec.resellerId, spec.logoUrl);
         } catch (const vx::Error& e) {
-            throw AdminError("cannot create the distributor tables: " + e.text());
+            throw AdminError("no se pudieron crear las tablas del distribuidor: " + e.text());
         }
     });
 }
@@ -78,9 +78,9 @@ QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& s
                                    const InstallSettings& settings) {
     if (const QString problem = institutionProblem(spec.institution); !problem.isEmpty()) throw AdminError(problem);
     checkReseller(spec.resellerId);
-    if (spec.distribution.size() > 50) throw AdminError("the distribution label is longer than 50 characters");
+    if (spec.distribution.size() > 50) throw AdminError("la distribución tiene más de 50 caracteres");
     if (!isValidDatabaseName(spec.database))
-        throw AdminError("'" + spec.database + "' is not a valid database name (lower-case letters, digits and _)");
+        throw AdminError("'" + spec.database + "' no es un nombre de base válido (minúsculas, dígitos y _)");
 
     // The directory must take the institution before anything is created.
     vx::db::Connection directory;
@@ -89,9 +89,9 @@ QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& s
         auto rs = directory.execute(QStringLiteral("SELECT ins_ide FROM TBL_INSTITUCION WHERE ins_ide = ?"),
                                     {spec.institution.id});
         if (!rs.eof() && !spec.replace)
-            throw AdminError("institution " + spec.institution.id + " is already listed in " + spec.distributorDatabase);
+            throw AdminError("la institución " + spec.institution.id + " ya está en el directorio de " + spec.distributorDatabase);
     } catch (const vx::Error& e) {
-        throw AdminError(spec.distributorDatabase + " is not a distributor database: " + e.text());
+        throw AdminError(spec.distributorDatabase + " no es una base de distribuidor: " + e.text());
     }
     if (spec.replace && admin.databaseExists(spec.database)) admin.dropLoginDatabase(spec.database);
 
@@ -100,7 +100,7 @@ QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& s
         try {
             vx::schema::populate(db, vx::schema::platformSchema());
         } catch (const vx::Error& e) {
-            throw AdminError("cannot create the platform tables: " + e.text());
+            throw AdminError("no se pudieron crear las tablas de la plataforma: " + e.text());
         }
         setInstitution(db, spec.institution, spec.database);
         if (!users.isEmpty()) ids = addUsers(db, users);
@@ -122,7 +122,7 @@ QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& s
                 directory.rollbackTrans();
             } catch (...) {
             }
-            throw AdminError("cannot list the institution in " + spec.distributorDatabase + ": " + e.text());
+            throw AdminError("no se pudo registrar la institución en " + spec.distributorDatabase + ": " + e.text());
         }
     });
     return ids;

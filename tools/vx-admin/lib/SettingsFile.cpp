@@ -31,7 +31,7 @@ QString defaultSettingsText() {
 bool writeSettingsFile(const QString& path, const QList<QPair<QString, QString>>& overrides, QString* error) {
     const QByteArray documented = defaultSettingsText().toUtf8();
     if (documented.isEmpty()) {
-        fail(error, QStringLiteral("the documented settings are missing from this build"));
+        fail(error, QStringLiteral("faltan los ajustes documentados en este programa"));
         return false;
     }
 
@@ -57,7 +57,7 @@ bool writeSettingsFile(const QString& path, const QList<QPair<QString, QString>>
             for (const auto& [key, value] : overrides) ini.setValue(key, value);
             ini.sync();
             if (ini.status() != QSettings::NoError) {
-                fail(error, QStringLiteral("cannot merge the settings"));
+                fail(error, QStringLiteral("no se pueden combinar los ajustes"));
                 return false;
             }
         }
@@ -70,7 +70,7 @@ bool writeSettingsFile(const QString& path, const QList<QPair<QString, QString>>
     }
 
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        fail(error, QStringLiteral("cannot create the folder of ") + path);
+        fail(error, QStringLiteral("no se puede crear la carpeta de ") + path);
         return false;
     }
     QSaveFile out(path);

@@ -60,24 +60,23 @@ DistributorRoute parseDistributorRoute(const QString& text) {
     const qsizetype eq = text.indexOf('=');
     DistributorRoute r{text.left(eq).trimmed().toUpper(), text.mid(eq + 1).trimmed()};
     if (eq < 0 || !ending.match(r.ending).hasMatch() || !databaseNamePattern().match(r.database).hasMatch())
-        throw AdminError("expected ENDING=DATABASE (4 letters or digits, then a lower-case database name), got '" +
-                         text + "'");
+        throw AdminError("se esperaba TERMINACION=BASE (4 letras o dígitos y un nombre de base en minúsculas): '" + text + "'");
     return r;
 }
 
 void createStation(const StationSpec& spec, const InstallSettings& settings) {
-    if (!QFileInfo(spec.programFolder).isDir()) throw AdminError("folder not found: " + spec.programFolder);
+    if (!QFileInfo(spec.programFolder).isDir()) throw AdminError("no existe la carpeta " + spec.programFolder);
     if (spec.mode == PlatformMode::Local && !spec.platformFolder.isEmpty() && !QFileInfo(spec.platformFolder).isDir())
-        throw AdminError("platform database folder not found: " + spec.platformFolder);
+        throw AdminError("no existe la carpeta de la base de datos " + spec.platformFolder);
     const QString file = stationFile(spec.programFolder), ini = settingsFilePath(spec.programFolder);
     if (!spec.replace && (QFileInfo::exists(file) || QFileInfo::exists(ini)))
-        throw AdminError(spec.programFolder + " already holds a station database or settings file; pass --force to "
-                         "replace them");
+        throw AdminError(spec.programFolder + " ya contiene una base de la estación o un archivo de ajustes; usa --force "
+                         "para reemplazarlos");
 
     const QString password = settings.value(vx::setting::JetPassword);
     const QString dataFolder = QFileInfo(file).absolutePath();
     const bool folderIsNew = !QFileInfo(dataFolder).isDir();
-    if (folderIsNew && !QDir().mkpath(dataFolder)) throw AdminError("cannot create " + dataFolder);
+    if (folderIsNew && !QDir().mkpath(dataFolder)) throw AdminError("no se puede crear " + dataFolder);
     // The folder holds the station's parameters and the error log.
     QFile::setPermissions(dataFolder, kOwnerFolder);
 
@@ -93,11 +92,11 @@ void createStation(const StationSpec& spec, const InstallSettings& settings) {
         db.close();
         settings.writeTo(ini);
         if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0)
-            throw AdminError("cannot move the new station database to " + file);
+            throw AdminError("no se puede colocar la base de la estación en " + file);
     } catch (const vx::Error& e) {
         QFile::remove(part);
         if (folderIsNew) QDir(dataFolder).removeRecursively();
-        throw AdminError("cannot create the station database " + file + ": " + e.text());
+        throw AdminError("no se pudo crear la base de la estación " + file + ": " + e.text());
     } catch (...) {
         QFile::remove(part);
         if (folderIsNew) QDir(dataFolder).removeRecursively();

@@ -93,7 +93,7 @@ ExistingUsers readExisting(vx::db::Connection& db) {
     // The login takes the institution of the newest registration.
     auto ins = db.execute(QStringLiteral(
         "SELECT ins_ide, ins_DiasDeVigenciaDeAlumnos FROM TBL_INSTITUCION ORDER BY ins_fec_alta DESC"));
-    if (ins.eof()) throw AdminError("the database has no institution; create it first");
+    if (ins.eof()) throw AdminError("la base de datos no tiene institución; créala primero");
     e.institution = ins["ins_ide"].text().trimmed().toUpper();
     if (!ins["ins_DiasDeVigenciaDeAlumnos"].isNull()) e.validityDays = ins["ins_DiasDeVigenciaDeAlumnos"].toInt();
     ins.close();
@@ -115,7 +115,7 @@ QString nextId(ExistingUsers& e, UserKind kind) {
     // Number 1 of teachers and coordinators belongs to the built-in accounts.
     int n = std::max(e.highest.value(letter), kind == UserKind::Student ? 0 : 1) + 1;
     for (;; ++n) {
-        if (n > 99999) throw AdminError("no free user ID left for " + kindName(kind) + "s");
+        if (n > 99999) throw AdminError("no quedan IDs libres de " + kindName(kind));
         const QString id = letter + QStringLiteral("%1").arg(n, 5, 10, QChar('0'));
         if (!e.ids.contains(id)) {
             e.highest[letter] = n;
@@ -165,9 +165,9 @@ QChar kindLetter(UserKind kind) {
 
 QString kindName(UserKind kind) {
     switch (kind) {
-        case UserKind::Student: return QStringLiteral("student");
-        case UserKind::Teacher: return QStringLiteral("teacher");
-        case UserKind::Coordinator: return QStringLiteral("coordinator");
+        case UserKind::Student: return QStringLiteral("alumno");
+        case UserKind::Teacher: return QStringLiteral("profesor");
+        case UserKind::Coordinator: return QStringLiteral("coordinador");
     }
     return {};
 }
@@ -176,33 +176,32 @@ QString userProblem(const UserSpec& u) {
     static const QRegularExpression idFormat(QStringLiteral("^[A-Z][0-9]{5}$"));
     if (!u.id.isEmpty()) {
         if (!idFormat.match(u.id).hasMatch())
-            return "user ID '" + u.id + "' is not a letter followed by five digits";
+            return "el ID de usuario '" + u.id + "' no es una letra seguida de cinco dígitos";
         if (u.id[0] != kindLetter(u.kind))
-            return "user ID " + u.id + " does not begin with " + kindLetter(u.kind) + ", the letter of " +
-                   kindName(u.kind) + "s";
-        if (u.id.mid(1).toInt() == 0) return "user ID " + u.id + " has no number";
+            return "el ID de usuario " + u.id + " no empieza con " + kindLetter(u.kind) + ", la letra de " + kindName(u.kind);
+        if (u.id.mid(1).toInt() == 0) return "el ID de usuario " + u.id + " no tiene número";
     }
-    if (u.login.trimmed().isEmpty()) return QStringLiteral("the login name is empty");
-    if (u.login != u.login.trimmed()) return QStringLiteral("the login name begins or ends with blanks");
-    if (hasLoginStrippedCharacter(u.login)) return QStringLiteral("the login name holds ', * or =, which the login drops");
-    if (u.login.size() > kLoginWidth) return QStringLiteral("the login name is longer than %1 characters").arg(kLoginWidth);
-    if (u.password.isEmpty()) return QStringLiteral("the password is empty");
-    if (u.password != u.password.trimmed()) return QStringLiteral("the password begins or ends with blanks");
-    if (hasLoginStrippedCharacter(u.password)) return QStringLiteral("the password holds ', * or =, which the login drops");
+    if (u.login.trimmed().isEmpty()) return QStringLiteral("el nombre de usuario está vacío");
+    if (u.login != u.login.trimmed()) return QStringLiteral("el nombre de usuario empieza o termina con espacios");
+    if (hasLoginStrippedCharacter(u.login)) return QStringLiteral("el nombre de usuario contiene ', * o =, que el inicio de sesión descarta");
+    if (u.login.size() > kLoginWidth) return QStringLiteral("el nombre de usuario tiene más de %1 caracteres").arg(kLoginWidth);
+    if (u.password.isEmpty()) return QStringLiteral("la contraseña está vacía");
+    if (u.password != u.password.trimmed()) return QStringLiteral("la contraseña empieza o termina con espacios");
+    if (hasLoginStrippedCharacter(u.password)) return QStringLiteral("la contraseña contiene ', * o =, que el inicio de sesión descarta");
     if (u.password.size() > kPasswordWidth)
-        return QStringLiteral("the password is longer than %1 characters").arg(kPasswordWidth);
-    if (u.name.trimmed().isEmpty()) return QStringLiteral("the name is empty");
-    if (u.name.trimmed().size() > kNameWidth) return QStringLiteral("the name is longer than %1 characters").arg(kNameWidth);
+        return QStringLiteral("la contraseña tiene más de %1 caracteres").arg(kPasswordWidth);
+    if (u.name.trimmed().isEmpty()) return QStringLiteral("el nombre está vacío");
+    if (u.name.trimmed().size() > kNameWidth) return QStringLiteral("el nombre tiene más de %1 caracteres").arg(kNameWidth);
     if (u.surname.trimmed().size() > kNameWidth)
-        return QStringLiteral("the surname is longer than %1 characters").arg(kNameWidth);
+        return QStringLiteral("los apellidos tienen más de %1 caracteres").arg(kNameWidth);
     if (u.email.trimmed().size() > kEmailWidth)
-        return QStringLiteral("the e-mail address is longer than %1 characters").arg(kEmailWidth);
+        return QStringLiteral("el correo tiene más de %1 caracteres").arg(kEmailWidth);
     return {};
 }
 
 QList<UserSpec> readUsersCsv(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw AdminError("cannot read " + path + ": " + f.errorString());
+    if (!f.open(QIODevice::ReadOnly)) throw AdminError("no se puede leer " + path + ": " + f.errorString());
     QString text = QString::fromUtf8(f.readAll());
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     const QStringList lines = text.split('\n');
@@ -224,21 +223,21 @@ QList<UserSpec> readUsersCsv(const QString& path) {
         if (!headerLine) {
             headerLine = lineNo;
             if (line.count(';') > line.count(',')) separator = ';';
-            if (!splitCsvLine(line, separator, &header)) fail(lineNo, "unterminated quote");
+            if (!splitCsvLine(line, separator, &header)) fail(lineNo, "comillas sin cerrar");
             for (QString& h : header) h = h.trimmed().toLower();
             static const QStringList known = {"kind", "id", "login", "password", "name", "surname", "email", "confirmed"};
             for (const QString& h : header)
-                if (!known.contains(h)) fail(lineNo, "unknown column '" + h + "' (known: " + known.join(", ") + ")");
+                if (!known.contains(h)) fail(lineNo, "columna desconocida '" + h + "' (se admiten: " + known.join(", ") + ")");
             for (const char* needed : {"kind", "login", "password", "name"})
-                if (!header.contains(QLatin1String(needed))) fail(lineNo, QStringLiteral("missing column '%1'").arg(needed));
-            if (header.removeDuplicates() != 0) fail(lineNo, "a column is named twice");
+                if (!header.contains(QLatin1String(needed))) fail(lineNo, QStringLiteral("falta la columna '%1'").arg(needed));
+            if (header.removeDuplicates() != 0) fail(lineNo, "una columna aparece dos veces");
             continue;
         }
 
         QStringList fields;
-        if (!splitCsvLine(line, separator, &fields)) fail(lineNo, "unterminated quote");
+        if (!splitCsvLine(line, separator, &fields)) fail(lineNo, "comillas sin cerrar");
         if (fields.size() != header.size())
-            fail(lineNo, QStringLiteral("%1 fields where the header names %2").arg(fields.size()).arg(header.size()));
+            fail(lineNo, QStringLiteral("%1 campos y el encabezado nombra %2").arg(fields.size()).arg(header.size()));
         auto field = [&](const char* name) {
             const qsizetype at = header.indexOf(QLatin1String(name));
             return at < 0 ? QString() : fields[at];
@@ -246,19 +245,19 @@ QList<UserSpec> readUsersCsv(const QString& path) {
 
         UserSpec u;
         if (!parseUserKind(field("kind"), &u.kind))
-            fail(lineNo, "unknown kind '" + field("kind") + "' (student, teacher or coordinator)");
+            fail(lineNo, "tipo desconocido '" + field("kind") + "' (alumno, profesor o coordinador)");
         u.id = field("id").trimmed().toUpper();
         u.login = field("login");
         u.password = field("password");
         u.name = field("name");
         u.surname = field("surname");
         u.email = field("email");
-        if (!parseYesNo(field("confirmed"), &u.confirmed)) fail(lineNo, "confirmed must be yes or no");
+        if (!parseYesNo(field("confirmed"), &u.confirmed)) fail(lineNo, "confirmed debe ser si o no");
         u.origin = QStringLiteral("%1:%2").arg(path).arg(lineNo);
         if (const QString problem = userProblem(u); !problem.isEmpty()) fail(lineNo, problem);
         users << u;
     }
-    if (!headerLine) throw AdminError(path + ": the file is empty (a header line is expected)");
+    if (!headerLine) throw AdminError(path + ": el archivo está vacío (se espera una línea de encabezado)");
     return users;
 }
 
@@ -271,13 +270,13 @@ QStringList addUsers(vx::db::Connection& db, const QList<UserSpec>& users) {
     QStringList ids;
     for (const UserSpec& u : users) {
         if (u.id.isEmpty()) continue;
-        if (existing.ids.contains(u.id)) throw AdminError(where(u) + "user ID " + u.id + " already exists");
+        if (existing.ids.contains(u.id)) throw AdminError(where(u) + "el ID de usuario " + u.id + " ya existe");
         existing.ids.insert(u.id);
     }
     for (const UserSpec& u : users) {
         const QString login = u.login.toLower();
         if (existing.logins.contains(login))
-            throw AdminError(where(u) + "login name '" + u.login + "' is already taken");
+            throw AdminError(where(u) + "el nombre de usuario '" + u.login + "' ya está en uso");
         existing.logins.insert(login);
     }
     for (const UserSpec& u : users) ids << (u.id.isEmpty() ? nextId(existing, u.kind) : u.id);
@@ -294,7 +293,7 @@ QStringList addUsers(vx::db::Connection& db, const QList<UserSpec>& users) {
         db.commitTrans();
     } catch (const vx::Error& e) {
         db.rollbackTrans();
-        throw AdminError("cannot store the users (nothing was stored): " + e.text());
+        throw AdminError("no se pudieron guardar los usuarios (no se guardó ninguno): " + e.text());
     }
     return ids;
 }
