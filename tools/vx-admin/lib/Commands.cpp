@@ -48,8 +48,11 @@ struct ServerOptions {
                                        "VX_PG_ADMIN_PASSWORD.",
                             "usuario"};
 
-    void addTo(QCommandLineParser& p, bool withUser) const {
+    bool withUser = false;
+
+    void addTo(QCommandLineParser& p, bool superuser) {
         p.addOptions({host, port});
+        withUser = superuser;
         if (withUser) p.addOption(user);
     }
 
@@ -64,7 +67,7 @@ struct ServerOptions {
             o.port = p.value(port).toInt(&ok);
             if (!ok) throw AdminError("puerto no válido: " + p.value(port));
         }
-        if (p.isSet(user)) o.user = p.value(user);
+        if (withUser && p.isSet(user)) o.user = p.value(user);
         return o;
     }
 };

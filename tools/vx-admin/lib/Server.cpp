@@ -83,6 +83,8 @@ QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& s
         throw AdminError("'" + spec.database + "' no es un nombre de base válido (minúsculas, dígitos y _)");
 
     // The directory must take the institution before anything is created.
+    if (!admin.databaseExists(spec.distributorDatabase))
+        throw AdminError("no existe la base del distribuidor " + spec.distributorDatabase + " en el servidor");
     vx::db::Connection directory;
     openServerDatabase(directory, admin.options(), spec.distributorDatabase, settings);
     try {
