@@ -56,10 +56,9 @@ void AjustarTamanoDeFuenteDeFormulario(QWidget* Formulario, qint16& Nivel, const
             cambios.append({w, w->font(), !EstaExcluido(w->objectName(), Lista)});
         }
         for (Cambio& c : cambios) {
-            if (c.crece) {
-                c.font.setPointSizeF(c.font.pointSizeF() + paso);
-                Nivel = qint16(NivelDeFuente(paso));
-            }
+            // Set explicitly, so that a scaled parent no longer reaches the control.
+            c.font.setPointSizeF(c.font.pointSizeF() + (c.crece ? paso : 0));
+            if (c.crece) Nivel = qint16(NivelDeFuente(paso));
             c.w->setFont(c.font);
         }
     });

@@ -401,7 +401,8 @@ void FrmLogIn::cmdAceptar_Click() {
     if (onEntrar_) onEntrar_();
 }
 
-void FrmLogIn::lblCancelar_Click() { close(); }
+// Unloading the window is its Form_QueryUnload; the program ends there.
+void FrmLogIn::lblCancelar_Click() { CierraElLanzador(); }
 
 void FrmLogIn::mnuReparar_Click() {
     if (onReparar_) onReparar_();

@@ -38,7 +38,7 @@ public:
     void setOnReparar(std::function<void()> f) { onReparar_ = std::move(f); }
 
     void cmdAceptar_Click();
-    void lblCancelar_Click();  // closes the window, which ends the program
+    void lblCancelar_Click();  // unloads the window, which ends the program
     void mnuReparar_Click();
     void Command2_Click();     // ends the program at once
 

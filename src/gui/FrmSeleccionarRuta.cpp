@@ -53,7 +53,13 @@ void FrmSeleccionarRuta::cmdExaminar_Click() { ExaminarUbicacion(*this); }
 
 void FrmSeleccionarRuta::cmdCancelar_Click() { End(); }
 
-void FrmSeleccionarRuta::reject() { cmdCancelar_Click(); }
+void FrmSeleccionarRuta::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        cmdCancelar_Click();
+        return;
+    }
+    VentanaDeUbicacion::keyPressEvent(e);
+}
 
 bool FrmSeleccionarRuta::eventFilter(QObject* watched, QEvent* event) {
     if (watched == caja_) {

@@ -13,10 +13,10 @@ public:
     void cmdExaminar_Click();
     void cmdCancelar_Click();  // ends the program
 
-    void reject() override;  // Esc
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

@@ -208,12 +208,16 @@ TEST_F(ServerChange, SecondPasswordIsTriedOnce) {
     QDir().mkpath(carpeta);
     schema::createDatabaseFile(carpeta + "/VXDBMSLocal.vxx", Settings::instance().value(setting::JetSecondPassword),
                                schema::platformSchema());
+    QFile companero(carpeta + "/VXDBMSLocal.mdb");
+    ASSERT_TRUE(companero.open(QIODevice::WriteOnly));
     caja()->setText(carpeta);
     // The start-up that follows opens with the installation's password and asks; No ends.
     fakes.dialogs->pushAnswers({vbNo});
     EXPECT_THROW(ventana->cmdCambiarDeBase_Click(), ProgramEnd);
     EXPECT_EQ(leeRutaGuardada(), carpeta);
-    for (const ShownBox& b : fakes.dialogs->boxes) EXPECT_NE(b.style, 0) << b.text.toStdString();
+    // No failure box from the switch itself; only the start-up's question.
+    ASSERT_EQ(fakes.dialogs->boxes.size(), 1);
+    EXPECT_EQ(fakes.dialogs->lastBox().style, 68);
 }
 
 TEST_F(ServerChange, RefusedByBothPasswordsIsReportedAndLogged) {

@@ -7,6 +7,7 @@
 #include "LauncherFixture.h"
 #include "database/SeleccionDeRuta.h"
 #include "platform/ProgramEnd.h"
+#include "platform/Settings.h"
 #include "startup/Main.h"
 #include "startup/PlatformContext.h"
 
@@ -36,6 +37,13 @@ TEST_F(StartupSequence, WindowIsParkedOffScreenThenCentredAtSplashSize) {
 
 TEST_F(StartupSequence, LocalModeSplashDotsThenLoginPanelWithFocusOnUser) {
     const QString carpeta = creaCarpetaDeBD("BD");
+    {
+        db::Connection cn;
+        cn.setConnectionString(db::jetConnectionString(carpeta + "/VXDBMSLocal.vxx",
+                                                       Settings::instance().value(setting::JetPassword)));
+        cn.open();
+        cn.execute("UPDATE TBL_PARAMETROS SET Testo1 = ?", {"ab12"});
+    }
     creaEstacion(1, carpeta);
     arranca();
 
@@ -61,7 +69,7 @@ TEST_F(StartupSequence, LocalModeSplashDotsThenLoginPanelWithFocusOnUser) {
         EXPECT_TRUE(control(oculto)->isHidden()) << oculto;
     EXPECT_TRUE(QTest::qWaitFor([&] { return control("TxtUser")->hasFocus(); }, 2000));
     // The institution ID of the platform database goes into the hidden ID box.
-    EXPECT_TRUE(control<QLineEdit>("txtID")->text().startsWith("I00002"));
+    EXPECT_EQ(control<QLineEdit>("txtID")->text(), "I00002AB12");
 }
 
 TEST_F(StartupSequence, CloudModeShowsTheIdFieldsAndOpensNoDatabase) {

@@ -2,6 +2,8 @@
 // flat-button hover.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -22,11 +24,16 @@ protected:
     static void SetUpTestSuite() { ensureGuiApplication(); }
 };
 
+// Pixels of a colour, allowing for the text's anti-aliasing.
 int cuentaColor(const QImage& img, const QRect& zona, const QColor& color) {
     int n = 0;
     for (int y = zona.top(); y <= zona.bottom(); ++y)
-        for (int x = zona.left(); x <= zona.right(); ++x)
-            if (img.pixelColor(x, y) == color) ++n;
+        for (int x = zona.left(); x <= zona.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) < 90)
+                ++n;
+        }
     return n;
 }
 
@@ -37,7 +44,10 @@ TEST_F(VisualWidgets, ProgressTextStaysReadableUnderTheBar) {
     pic.setBackColor(fondo);
     pic.setForeColor(frente);
 
-    gui::BarraProgreso(&pic, 50, "MMMMMMMM");
+    QFont letra = pic.font();
+    letra.setPixelSize(16);
+    pic.setFont(letra);
+    gui::BarraProgreso(&pic, 50, "MMMMMMMMMMMM");
     const QImage img = pic.grab().toImage();
     const QRect izquierda(0, 0, 100, 24), derecha(100, 0, 100, 24);
     // Covered half: the bar, with text pixels in the back colour; open half: text in the fore colour.
@@ -93,6 +103,7 @@ TEST_F(VisualWidgets, HoverOnFaceAndResetFromTheContainer) {
     a->setGeometry(10, 10, 100, 39);
     b->setGeometry(150, 10, 100, 39);
     new gui::HoverReset({a, b}, {&ventana}, &ventana);
+    ventana.show();
     int clics = 0;
     QObject::connect(b, &gui::FlatButton::clicked, [&] { ++clics; });
 
