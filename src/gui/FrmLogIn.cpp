@@ -284,6 +284,9 @@ void FrmLogIn::ConfiguraFormulario() {
         p.step(120);
         for (QCheckBox* chk : {chkRecordarID_, chkRecordarUsuarioyContrasena_}) {
             fondo(chk, Qt::white);
+            QPalette pal = chk->palette();
+            pal.setColor(QPalette::Button, Qt::white);  // the style paints the label's box with it
+            chk->setPalette(pal);
             colorDeTexto(chk, Qt::black);
         }
         for (QLabel* l : {LblID_, LblUser_, LblPass_}) colorDeTexto(l, Qt::black);
