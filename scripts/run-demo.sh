@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, lays out a demo installation under demo/ and starts
-# the launcher. Local mode by default; DEMO_MODE=cloud provisions the server named by
-# VX_PG_* (e.g. one started with scripts/pg-cluster.sh) instead.
+# the launcher, on a virtual display when there is no display. Local mode by default;
+# DEMO_MODE=cloud provisions the server named by VX_PG_* (e.g. one started with
+# scripts/pg-cluster.sh) instead.
 #
 # A demo that already exists is kept with its data: only the program is refreshed.
 # `vx-admin demo --dir DEMO_DIR --force` starts it afresh.
@@ -18,5 +19,9 @@ if [ -f "$DEMO_DIR/launcher.ini" ] && [ -f "$DEMO_DIR/Base de datos/VXDataBase.m
   install -m 0755 "$BUILD_DIR/src/ORVXLogIn" "$DEMO_DIR/ORVXLogIn"
 else
   "$BUILD_DIR/tools/vx-admin" demo --dir "$DEMO_DIR" --mode "$DEMO_MODE" --launcher "$BUILD_DIR/src/ORVXLogIn"
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1366x768x24" "$DEMO_DIR/ORVXLogIn"
 fi
 exec "$DEMO_DIR/ORVXLogIn"
