@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -209,31 +210,32 @@ void FrmAutentificar::ConfigurarFormulario() {
 void FrmAutentificar::aplicaEsquema(bool oscuro) {
     const QColor fondo = oscuro ? kNegro : kBlanco;
     const QColor texto = oscuro ? kBlanco : kNegro;
-    const QString fondoCss = QStringLiteral("background-color: %1;").arg(colorCss(fondo));
-    setStyleSheet(QStringLiteral("QDialog#FrmAutentificar { %1 }").arg(fondoCss));
-    for (QWidget* w : {picdeslizante_, PicDatos_, Picture2_, Picture3_})
-        w->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(w->objectName(), fondoCss));
-    for (QLabel* l : {LblNombre_, LblCorreo_, LblNombres_, LblApellidos_, LblUsuario_, Label4_, LblContrasena_,
-                      Label3_, LblEmail_, Label1_, Label2_})
-        l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colorCss(texto)));
-    ChkVerPassword_->setStyleSheet(
-        QStringLiteral("QCheckBox { color: %1; %2 }").arg(colorCss(texto), fondoCss));
-
     const QColor franja = oscuro ? kGrisOscuro : kGrisPizarra;
-    picInst_->setStyleSheet(QStringLiteral("#picInst { background-color: %1; }").arg(colorCss(franja)));
-    LblInst_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-
+    // One sheet for the whole form: the boxes' masking character is taken from it when
+    // they are polished, which a sheet of their own would come too late for.
     // Light scheme: boxes with a single-line border; dark scheme: boxes without one.
-    const QString borde = oscuro ? QStringLiteral("border: none;")
-                                 : QStringLiteral("border: 1px solid #7a7a7a;");
-    const QString foco = oscuro ? QString()
-                                : QStringLiteral("QLineEdit:focus { border: 1px solid %1; }").arg(colorCss(kAzulInstitucional));
-    const QString cajas =
-        QStringLiteral("QLineEdit { background-color: white; color: black; %1 padding: 0px 4px; "
-                       "lineedit-password-character: 42; } "
-                       "QLineEdit:disabled { background-color: %2; color: #6d6d6d; } %3")
-            .arg(borde, oscuro ? QStringLiteral("#a0a0a0") : QStringLiteral("#f0f0f0"), foco);
-    for (QLineEdit* c : {TxtNombre_, TxtApellidos_, TxtUsuario_, TxtContrasena_, TxtCorreo_}) c->setStyleSheet(cajas);
+    QString hoja = QStringLiteral(
+                       "QDialog#FrmAutentificar, #picdeslizante, #PicDatos, #Picture2, #Picture3 "
+                       "{ background-color: %1; }"
+                       "#picInst { background-color: %2; }"
+                       "QLabel { color: %3; background: transparent; }"
+                       "QLabel#LblInst { color: white; }"
+                       "QLineEdit { background-color: white; color: black; padding: 0px 4px; "
+                       "lineedit-password-character: 42; %4 }"
+                       "QLineEdit:disabled { background-color: %5; color: #6d6d6d; }")
+                       .arg(colorCss(fondo), colorCss(franja), colorCss(texto),
+                            oscuro ? QStringLiteral("border: none;") : QStringLiteral("border: 1px solid #7a7a7a;"),
+                            oscuro ? QStringLiteral("#a0a0a0") : QStringLiteral("#f0f0f0"));
+    if (!oscuro) hoja += QStringLiteral("QLineEdit:focus { border: 1px solid %1; }").arg(colorCss(kAzulInstitucional));
+    setStyleSheet(hoja);
+
+    // Through the palette, so the style still draws a white, outlined box in either scheme.
+    QPalette paleta = ChkVerPassword_->palette();
+    paleta.setColor(QPalette::WindowText, texto);
+    paleta.setColor(QPalette::Window, fondo);
+    paleta.setColor(QPalette::Base, kBlanco);
+    paleta.setColor(QPalette::Text, kNegro);
+    ChkVerPassword_->setPalette(paleta);
 
     picAceptar_->setColores(oscuro ? BotonAceptarPlano::Colores{kBotonOscuro, kBlanco, QColor(130, 130, 130), kNegro,
                                                                  kVerdeClaro}

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QStyle>
 #include <QTimer>
 #include <memory>
 
@@ -155,7 +154,7 @@ TEST_F(FrmAutentificarTest, ColourSchemeFollowsTheUsersColourValue) {
         QWidget* aceptar = hijo("picAceptar");
         EXPECT_EQ(imagen.pixelColor(enElFormulario(aceptar).topLeft() + QPoint(2, 2)), e.boton);
         EXPECT_GT(pixelesDeColor(imagen, enElFormulario(hijo("cmdAceptar")), e.textoDelBoton), 10);
-        for (const char* etiqueta : {"LblNombres", "LblApellidos", "LblContraseña", "LblEmail"})
+        for (const char* etiqueta : {"LblNombres", "LblApellidos", "LblContraseña", "LblEmail", "ChkVerPassword"})
             EXPECT_GT(pixelesDeColor(imagen, enElFormulario(hijo(etiqueta)), e.texto), 5) << etiqueta;
         EXPECT_GT(pixelesDeColor(imagen, enElFormulario(hijo("LblInst")), Qt::white), 10);
         EXPECT_TRUE(hijo(e.cancelVisible)->isVisible());
@@ -212,12 +211,13 @@ TEST_F(FrmAutentificarTest, VisibilityBoxShowsAndHidesThePassword) {
     auto* ver = hijo<QCheckBox>("ChkVerPassword");
     EXPECT_EQ(ver->text(), QStringLiteral("Mostrar contraseña"));
     EXPECT_EQ(contrasena->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(contrasena->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, contrasena), int('*'));
+    EXPECT_EQ(contrasena->displayText(), QStringLiteral("**********"));
     EXPECT_EQ(ver->toolTip(), QStringLiteral("Mostrar la contraseña"));
 
     clic(ver);
     EXPECT_EQ(contrasena->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(ver->toolTip(), QStringLiteral("Ocultar la contraseña"));
+    EXPECT_EQ(contrasena->displayText(), QStringLiteral("Clave_2024"));
 
     clic(ver);
     EXPECT_EQ(contrasena->echoMode(), QLineEdit::Password);
