@@ -37,12 +37,15 @@ public:
     virtual void setLogoTop(int twips) = 0;
     virtual void setEntrarVisible(bool visible) = 0;      // "Entrar" and its frame
     virtual void setEntrarEnabled(bool enabled) = 0;
-    virtual void showRepairPanel() = 0;                   // picRepararBase in place of the login panel
+    // picRepararBase in place of the login panel, with "Entrar", LblUser, LblPass,
+    // TxtUser and TxtPass hidden; it stays in front when the login panel is shown again.
+    virtual void showRepairPanel() = 0;
     virtual void setStatusText(const QString& text) = 0;  // BarraDeEstado
     virtual void refresh() = 0;
 
     // Progress.
     virtual void setProgressVisible(bool visible) = 0;    // the bar "Progreso"
+    virtual void setProgress(int percent) = 0;            // BarraProgreso on "Progreso"
     virtual void clearDivision() = 0;                     // picDivision
     virtual void setDivisionProgress(int percent) = 0;    // BarraProgreso on picDivision
 

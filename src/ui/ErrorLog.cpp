@@ -1,5 +1,7 @@
 #include "ui/ErrorLog.h"
 
+#include "ui/DateFormats.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,8 +64,7 @@ QString composeRecord(const QDateTime& moment, const QString& computer, const QS
                       const QString& IDUsuarioVeltranoApp, int NumeroDeLinea, int NumeroDelError,
                       const QString& DescripcionDelError, const QString& Observaciones, bool internet) {
     const QLocale locale;
-    const QString when = locale.toString(moment.date(), QLocale::LongFormat) + QLatin1Char(' ') +
-                         locale.toString(moment, locale.timeFormat(QLocale::LongFormat));
+    const QString when = fechaLarga(moment, locale) + QLatin1Char(' ') + horaLarga(moment, locale);
     const QString crlf = QStringLiteral("\r\n");
     QString r;
     r += QStringLiteral("Fecha y hora: ") + when + crlf;

@@ -85,7 +85,7 @@ TEST(SchemaDescription, LoginLookupsHaveIndexes) {
     ASSERT_TRUE(alumnos);
     QList<QStringList> indexed;
     for (const Index& ix : alumnos->indexes) indexed << ix.columns;
-    EXPECT_TRUE(indexed.contains(QStringList({"usu_usu", "usu_con"})));
+    EXPECT_TRUE(indexed.contains(QStringList({"usu_usu", "usu_con", "usu_ins_ide", "usu_ide"})));
     EXPECT_TRUE(indexed.contains(QStringList({"usu_ide"})));
     EXPECT_TRUE(indexed.contains(QStringList({"usu_cor"})));
 }

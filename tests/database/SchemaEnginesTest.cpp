@@ -179,20 +179,29 @@ TEST(SchemaOnJetFile, LoginLookupsUseTheIndexes) {
     db::Connection c;
     c.setConnectionString(db::jetConnectionString(path, QStringLiteral("clave-de-prueba")));
     c.open();
+    // The look-ups of the login (Local and Cloud), the session check and the profile form.
     const struct {
-        const char* where;
+        const char* sql;
         const char* index;
-    } cases[] = {{"usu_usu = ? AND usu_con = ?", "IX_TBL_ALUMNOS_usu_usu_con"},
-                 {"usu_ide = ?", "IX_TBL_ALUMNOS_usu_ide"},
-                 {"usu_cor = ?", "IX_TBL_ALUMNOS_usu_cor"}};
+    } cases[] = {
+        {"SELECT TOP 1 TBL_ALUMNOS.*, TBL_INSTITUCION.* FROM TBL_INSTITUCION INNER JOIN TBL_ALUMNOS ON "
+         "TBL_INSTITUCION.ins_ide = TBL_ALUMNOS.usu_ins_ide Where usu_usu=? AND usu_con=? AND ins_ide=? "
+         "ORDER BY usu_ide",
+         "IX_TBL_ALUMNOS_usu_usu_con"},
+        {"SELECT usu_fec_alta, usu_ide FROM TBL_ALUMNOS WHERE usu_usu = ? AND usu_con = ? ORDER BY usu_ide",
+         "IX_TBL_ALUMNOS_usu_usu_con"},
+        {"SELECT sesion, MAC FROM TBL_ALUMNOS WHERE usu_ide = ?", "IX_TBL_ALUMNOS_usu_ide"},
+        {"SELECT cRojo FROM TBL_PROFESORES WHERE usu_ide = ?", "IX_TBL_PROFESORES_usu_ide"},
+        {"SELECT usu_ide FROM TBL_ALUMNOS WHERE usu_cor = ?", "IX_TBL_ALUMNOS_usu_cor"},
+    };
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.where);
-        const QString where = QString::fromLatin1(k.where);
+        SCOPED_TRACE(k.sql);
+        const QString sql = QString::fromLatin1(k.sql);
         QVariantList params;
-        for (qsizetype i = 0; i < where.count('?'); ++i) params << QStringLiteral("x");
-        db::Recordset plan = c.execute("EXPLAIN QUERY PLAN SELECT * FROM TBL_ALUMNOS WHERE " + where, params);
+        for (qsizetype i = 0; i < sql.count('?'); ++i) params << QStringLiteral("x");
+        db::Recordset plan = c.execute("EXPLAIN QUERY PLAN " + sql, params);
         QString detail;
-        for (; !plan.eof(); plan.moveNext()) detail += plan.field(plan.fieldCount() - 1).text();
+        for (; !plan.eof(); plan.moveNext()) detail += plan.field(plan.fieldCount() - 1).text() + '\n';
         EXPECT_TRUE(detail.contains(QLatin1String(k.index))) << detail.toStdString();
     }
 }

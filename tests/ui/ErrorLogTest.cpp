@@ -179,3 +179,12 @@ TEST_F(ErrorLogTest, FullDiskReturnsQuietly) {
 
 }  // namespace
 }  // namespace vx::test
+
+TEST(LongTimeText, CarriesNoTimeZoneName) {
+    const QLocale spanish(QLocale::Spanish, QLocale::Mexico);
+    const QDateTime moment(QDate(2026, 3, 9), QTime(9, 7, 3));
+    const QString text = vx::horaLarga(moment, spanish);
+    EXPECT_TRUE(text.contains(QLatin1String("9:07:03"))) << text.toStdString();
+    EXPECT_FALSE(text.contains('(')) << text.toStdString();
+    EXPECT_EQ(text, text.trimmed());
+}

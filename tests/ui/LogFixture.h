@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/DateFormats.h"
 // An application folder with "Base de datos", fake services, the shipped settings
 // and a Spanish default locale: the setting of every error-log test.
 #include <gtest/gtest.h>
@@ -34,8 +35,7 @@ protected:
     QString expectedMoment() const {
         const QLocale l;
         const QDateTime m = fakes.clock->now();
-        return l.toString(m.date(), QLocale::LongFormat) + QLatin1Char(' ') +
-               l.toString(m, l.timeFormat(QLocale::LongFormat));
+        return vx::fechaLarga(m, l) + QLatin1Char(' ') + vx::horaLarga(m, l);
     }
 
     ScopedFakeServices fakes;

@@ -47,8 +47,11 @@ Table userTable(const QString& name, const QString& screenColumn) {
             {"usu_ins_ide", "usu_ide"},
             {}};
     // The login finds a user by name and password, the session and colour look-ups
-    // by ID alone, the profile form by e-mail: none of them can use the key.
-    t.indexes = {{"IX_" + name + "_usu_usu_con", {"usu_usu", "usu_con"}},
+    // by ID alone, the profile form by e-mail: none of them can use the key. The
+    // login's index goes on to the institution and the ID, so that its join and
+    // order come from the index too; otherwise the key, which also gives that order,
+    // looks cheaper to SQLite and a large institution is read row by row.
+    t.indexes = {{"IX_" + name + "_usu_usu_con", {"usu_usu", "usu_con", "usu_ins_ide", "usu_ide"}},
                  {"IX_" + name + "_usu_ide", {"usu_ide"}},
                  {"IX_" + name + "_usu_cor", {"usu_cor"}}};
     return t;
