@@ -11,6 +11,7 @@
 #include <QShowEvent>
 
 #include "gui/AutentificarBotones.h"
+#include "login/Enlaces.h"
 #include "profile/Autentificar.h"
 #include "profile/CamposOK.h"
 #include "profile/Perfil.h"
@@ -435,6 +436,7 @@ void InstalaFrmAutentificar(QWidget* frmLogIn) {
         FrmAutentificar form(llamador.data());
         form.exec();
     });
+    enlacesDelLogin().muestraFrmAutentificar = &MuestraFormularioDeAutentificacion;
 }
 
 }  // namespace vx

@@ -1,11 +1,10 @@
 #include "profile/Autentificar.h"
 
 #include "database/ConnLocalBD.h"
+#include "login/Recordar.h"
 #include "login/Sesion.h"
 #include "platform/Convert.h"
-#include "platform/Error.h"
 #include "profile/CamposOK.h"
-#include "profile/Perfil.h"
 #include "profile/PerfilEnBaseDeDatos.h"
 #include "startup/PlatformContext.h"
 #include "ui/Dialogs.h"
@@ -99,11 +98,7 @@ void cmdAceptar_Click(IAutentificarView& view) {
         c.sContrasena = perfil.contrasena;
 
         p.step(180);
-        if (const auto reemplaza = reemplazoDeContrasenaRecordada())
-            reemplaza(c.sContrasena);
-        else
-            p.log(Error(err::InvalidProcedureCall,
-                        QStringLiteral("No está instalado el reemplazo de la contraseña recordada.")));
+        ReemplazaLaContrasenaRecordada(c.sContrasena);
 
         p.step(190);
         view.cierra();

@@ -12,11 +12,6 @@ std::function<void()>& formulario() {
     return f;
 }
 
-ReemplazoDeContrasenaRecordada& reemplazo() {
-    static ReemplazoDeContrasenaRecordada f;
-    return f;
-}
-
 }  // namespace
 
 bool MuestraFormularioDeAutentificacion() {
@@ -36,11 +31,5 @@ bool MuestraFormularioDeAutentificacion() {
 }
 
 void setFormularioDeAutentificacion(std::function<void()> muestraModal) { formulario() = std::move(muestraModal); }
-
-void setReemplazoDeContrasenaRecordada(ReemplazoDeContrasenaRecordada reemplaza) {
-    reemplazo() = std::move(reemplaza);
-}
-
-ReemplazoDeContrasenaRecordada reemplazoDeContrasenaRecordada() { return reemplazo(); }
 
 }  // namespace vx

@@ -16,11 +16,4 @@ bool MuestraFormularioDeAutentificacion();
 // closed; tests install a fake. An empty function uninstalls it.
 void setFormularioDeAutentificacion(std::function<void()> muestraModal);
 
-// Called by the accept with the new password: the remembered password follows it when
-// both a user name and a password are remembered (the login's remembered values).
-// Until the program installs it, the accept logs that the step could not run.
-using ReemplazoDeContrasenaRecordada = std::function<void(const QString& sContrasenaNueva)>;
-void setReemplazoDeContrasenaRecordada(ReemplazoDeContrasenaRecordada reemplaza);
-ReemplazoDeContrasenaRecordada reemplazoDeContrasenaRecordada();
-
 }  // namespace vx

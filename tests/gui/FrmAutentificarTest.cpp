@@ -15,11 +15,10 @@
 #include <memory>
 
 #include "FakeServices.h"
+#include "PlatformDbFixture.h"
 #include "TestApp.h"
-#include "database/schema/DatabaseFile.h"
-#include "database/schema/Schema.h"
-#include "db/Connection.h"
 #include "gui/FrmAutentificar.h"
+#include "login/Enlaces.h"
 #include "profile/Perfil.h"
 #include "startup/PlatformContext.h"
 
@@ -69,13 +68,12 @@ protected:
         c.sIdInstitucion = QStringLiteral("ABCDEF");
         c.lCRojo = 1;
         profesor();
-        setReemplazoDeContrasenaRecordada([](const QString&) {});
     }
 
     void TearDown() override {
         form_.reset();
-        setReemplazoDeContrasenaRecordada({});
         setFormularioDeAutentificacion({});
+        reiniciaEnlacesDelLogin();
         resetContext();
     }
 
@@ -326,20 +324,21 @@ TEST_F(FrmAutentificarTest, AcceptButtonUnderlinesUnderThePointerAndRestsAgain) 
 }
 
 TEST_F(FrmAutentificarTest, TheLoginsEntryShowsTheFormModallyOverTheLoginWindow) {
-    // A confirmed profile needs the platform database.
-    const QString ruta = app_.path() + QStringLiteral("/VXDBMSLocal.vxx");
-    schema::createDatabaseFile(ruta, QStringLiteral("clave"), schema::platformSchema());
+    // A confirmed profile needs the station and platform databases.
+    PlatformDbFixture db;
+    db.prepareLocalContext();
     PlatformContext& c = ctx();
-    c.cnLocalBD = std::make_shared<db::Connection>();
-    c.cnLocalBD->setConnectionString(db::jetConnectionString(ruta, QStringLiteral("clave")));
-    c.cnLocalBD->open();
-    c.cnLocalBD->execute(QStringLiteral("INSERT INTO TBL_PROFESORES (usu_ins_ide, usu_ide, usu_nom, usu_sta_reg) "
-                                        "VALUES ('ABCDEF', 'P00042', 'Luis', 1)"));
+    c.iVersionPlataforma = 1;
+    c.sIdInstitucion = QStringLiteral("ABCDEF");
+    c.lCRojo = 1;
+    profesor();
+    db.addUser({.id = "P00042", .userName = "lmora", .password = "Vieja1", .confirmed = false});
 
     QWidget frmLogIn;
     frmLogIn.resize(439, 445);
     frmLogIn.show();
     InstalaFrmAutentificar(&frmLogIn);
+    ASSERT_TRUE(enlacesDelLogin().muestraFrmAutentificar);
 
     QSize visto;
     QTimer::singleShot(0, [&] {
@@ -348,7 +347,7 @@ TEST_F(FrmAutentificarTest, TheLoginsEntryShowsTheFormModallyOverTheLoginWindow)
         visto = form->size();
         pulsa(form->findChild<QWidget*>(QStringLiteral("picdeslizante")), Qt::Key_Escape);
     });
-    EXPECT_FALSE(MuestraFormularioDeAutentificacion());
+    EXPECT_FALSE(enlace::MuestraFrmAutentificar());
     EXPECT_EQ(visto, QSize(437, 443));
 
     QTimer::singleShot(0, [&] {
@@ -356,11 +355,10 @@ TEST_F(FrmAutentificarTest, TheLoginsEntryShowsTheFormModallyOverTheLoginWindow)
         ASSERT_NE(form, nullptr);
         clic(form->findChild<QWidget*>(QStringLiteral("picAceptar")));
     });
-    EXPECT_TRUE(MuestraFormularioDeAutentificacion());
+    EXPECT_TRUE(enlace::MuestraFrmAutentificar());
     EXPECT_TRUE(fakes_.dialogs->boxes.isEmpty());
-    db::Recordset rs = c.cnLocalBD->execute(QStringLiteral("SELECT usu_aut FROM TBL_PROFESORES WHERE usu_ide = 'P00042'"));
-    ASSERT_FALSE(rs.eof());
-    EXPECT_TRUE(rs.field(0).toBool());
+    EXPECT_TRUE(db.platformValue(QStringLiteral("SELECT usu_aut FROM TBL_PROFESORES WHERE usu_ide = 'P00042'")).toBool());
+    EXPECT_TRUE(QString::fromUtf8(db.app().readFile(QStringLiteral("Base de datos/LogVX.txt"))).isEmpty());
 }
 
 // Pictures of the form to look at: build/screenshots/FrmAutentificar-*.png.

@@ -4,6 +4,7 @@
 
 #include "FakeAutentificarView.h"
 #include "PerfilFixture.h"
+#include "login/Recordar.h"
 #include "profile/Autentificar.h"
 
 namespace vx::test {
@@ -33,7 +34,6 @@ TEST_F(Aceptar, StudentConfirmsOwnAddressAndTheContextHoldsTheTrimmedValues) {
     EXPECT_EQ(c.sNombreCompleto, QStringLiteral("Ana Luz Pérez Núñez"));
     EXPECT_EQ(c.sCorreo, QStringLiteral("ana@escuela.mx"));
     EXPECT_EQ(c.sContrasena, QStringLiteral("Nueva_2024"));
-    EXPECT_EQ(recordadas_, QStringList{QStringLiteral("Nueva_2024")});
 
     EXPECT_EQ(columna("TBL_ALUMNOS", "E00123", "usu_nom").toString(), QStringLiteral("Ana Luz"));
     EXPECT_EQ(columna("TBL_ALUMNOS", "E00123", "usu_ape").toString(), QStringLiteral("Pérez Núñez"));
@@ -63,7 +63,6 @@ TEST_F(Aceptar, StudentCannotTakeAnotherStudentsAddressInAnyLetterCase) {
     EXPECT_FALSE(ctx().bAutentificado);
     EXPECT_FALSE(confirmado("TBL_ALUMNOS", "E00123"));
     EXPECT_EQ(columna("TBL_ALUMNOS", "E00123", "usu_cor").toString(), QStringLiteral("ana@escuela.mx"));
-    EXPECT_TRUE(recordadas_.isEmpty());
 }
 
 TEST_F(Aceptar, TeacherAddressIsNotCheckedAndReachesOwnAndStudentTablesAndBothGroups) {
@@ -173,7 +172,6 @@ TEST_F(Aceptar, WithoutADatabaseConnectionNothingIsWrittenAndNoMessageIsShown) {
     EXPECT_FALSE(view.cerrado);
     EXPECT_TRUE(fakes_.dialogs->boxes.isEmpty());
     EXPECT_FALSE(ctx().bAutentificado);
-    EXPECT_TRUE(recordadas_.isEmpty());
     EXPECT_FALSE(confirmado("TBL_PROFESORES", "P00042"));
 }
 
@@ -190,16 +188,26 @@ TEST_F(Aceptar, AFailedLevelWriteIsLoggedAndTheAccountStillCountsAsConfirmed) {
     EXPECT_TRUE(registro.contains(QStringLiteral("ActualizaNivelesInferiores"))) << registro.toStdString();
 }
 
-TEST_F(Aceptar, WithoutTheRememberedPasswordStepTheAcceptLogsItAndStillCloses) {
-    setReemplazoDeContrasenaRecordada({});
+TEST_F(Aceptar, TheRememberedPasswordFollowsTheNewOneOnlyWhenUserAndPasswordAreRemembered) {
     agrega({"TBL_PROFESORES", "P00042", "Luis", "Mora"});
     usuario("P00042", "4");
-    FakeAutentificarView view("Luis", "Mora", "luis@x.mx", "Clave1");
+    const QString llave = LlaveDeLaContrasenaRecordada(QStringLiteral("lmora"));
 
-    cmdAceptar_Click(view);
+    FakeAutentificarView sinRecordar("Luis", "Mora", "luis@x.mx", "Nueva1");
+    cmdAceptar_Click(sinRecordar);
+    EXPECT_TRUE(sinRecordar.cerrado);
+    EXPECT_TRUE(fakes_.secrets->values.isEmpty());
 
-    EXPECT_TRUE(view.cerrado);
-    EXPECT_TRUE(log().contains(QStringLiteral("cmdAceptar_Click")));
+    db_.setStationParameter(QStringLiteral("UsuarioAnterior"), QStringLiteral("lmora"));
+    db_.setStationParameter(QStringLiteral("ContrasenaAnterior"), QString::fromLatin1(kContrasenaEnLlavero));
+    fakes_.secrets->values[llave] = QStringLiteral("Vieja1");
+    FakeAutentificarView recordando("Luis", "Mora", "luis@x.mx", " Nueva2 ");
+    cmdAceptar_Click(recordando);
+    EXPECT_TRUE(recordando.cerrado);
+    EXPECT_EQ(fakes_.secrets->values.value(llave), QStringLiteral("Nueva2"));
+    // The station keeps only the marker, never the password.
+    EXPECT_EQ(db_.stationValue(QStringLiteral("SELECT ContrasenaAnterior FROM TBL_PARAMETROS")).text(),
+              QString::fromLatin1(kContrasenaEnLlavero));
 }
 
 }  // namespace

@@ -64,10 +64,10 @@ TEST_F(PerfilEnBaseDeDatos, RowsOfOtherInstitutionsAreNotTouched) {
                                    QStringLiteral("l@x.mx")});
 
     EXPECT_EQ(columna("TBL_PROFESORES", "P00042", "usu_ape").toString(), QStringLiteral("Mora Díaz"));
-    db::Recordset rs = db().execute(
-        QStringLiteral("SELECT usu_ape FROM TBL_PROFESORES WHERE usu_ide = 'P00042' AND usu_ins_ide = 'ZZZZZZ'"));
-    ASSERT_FALSE(rs.eof());
-    EXPECT_EQ(rs.field(0).text(), QStringLiteral("Profesor"));
+    EXPECT_EQ(db_.platformValue(QStringLiteral("SELECT usu_ape FROM TBL_PROFESORES WHERE usu_ide = 'P00042' AND "
+                                               "usu_ins_ide = 'ZZZZZZ'"))
+                  .text(),
+              QStringLiteral("Profesor"));
 }
 
 // The stamp is today's date whatever the platform mode.
