@@ -1,6 +1,5 @@
 #include "gui/FrmAutentificar.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QKeyEvent>

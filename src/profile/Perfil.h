@@ -1,6 +1,5 @@
 #pragma once
 // The profile confirmation, as the login asks for it when an account is not yet confirmed.
-#include <QString>
 #include <functional>
 
 namespace vx {
