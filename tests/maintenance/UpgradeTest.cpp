@@ -4,13 +4,19 @@
 
 #include <QFile>
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include "MaintenanceDatabases.h"
 #include "MaintenanceFixture.h"
+#include "MaintenanceStandIn.h"
 #include "database/CreaRecursoPrin.h"
 #include "db/Engine.h"
+#include "maintenance/FolderSecurity.h"
 #include "maintenance/Upgrade.h"
+#include "platform/Clock.h"
+#include "platform/Shell.h"
 #include "platform/Error.h"
 #include "platform/ProgramEnd.h"
 #include "startup/PlatformContext.h"
@@ -317,6 +323,70 @@ TEST_F(UpgradeTest, RowsTheNewLayoutRefusesAreLoggedAndTheBackupIsKept) {
     EXPECT_EQ(count(*upgraded(), "TBL_ALUMNOS"), 50);
     EXPECT_TRUE(errorLog().contains("TBL_GRUPOS: 2 de 2 filas no se pudieron copiar")) << errorLog().toStdString();
     EXPECT_EQ(fileBytes(inFolder("VXDBMSLocalBKP.vxx")), old_);
+}
+
+}  // namespace
+
+namespace {
+
+using UpgradeDeathTest = UpgradeTest;
+
+// The process dies with a table's copy half done; the old file was only ever read.
+TEST_F(UpgradeDeathTest, KillingTheProcessInTheMiddleOfTheCopyLeavesTheOriginalDatabaseWhole) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    olderDatabase({}, {}, {2000, 50, 40, 20000});
+    QStringList tables;
+    QList<qint64> rows;
+    {
+        auto before = openJet(dbPath(), first());
+        tables = before->engine()->tables();
+        for (const QString& t : tables) rows << count(*before, t);
+    }
+
+    EXPECT_EXIT(
+        {
+            UpgradeOptions options;
+            options.copyHooks.beforeTableCommit = [](const QString& tabla) {
+                if (tabla == "TBL_RESULTADOS") ::raise(SIGKILL);
+            };
+            upgrade(options);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    EXPECT_EQ(fileBytes(dbPath()), old_);
+    {
+        auto after = openJet(dbPath(), first());
+        for (qsizetype i = 0; i < tables.size(); ++i) EXPECT_EQ(count(*after, tables[i]), rows[i]) << tables[i].toStdString();
+    }
+    EXPECT_EQ(fileBytes(inFolder("VXDBMSLocalBKP.vxx")), old_);
+    EXPECT_TRUE(QFile::exists(inFolder("VXDBMSLocalNueva.vxx")));
+
+    // The next upgrade takes the half-filled file as it is and completes.
+    EXPECT_TRUE(upgrade());
+    auto upgradedDb = upgraded();
+    EXPECT_EQ(count(*upgradedDb, "TBL_RESULTADOS"), 20000);
+    EXPECT_EQ(count(*upgradedDb, "TBL_ALUMNOS"), 2000);
+    EXPECT_EQ(sorted(folderFiles()), sorted({"VXDBMSLocal.mdb", "VXDBMSLocal.vxx"}));
+}
+
+// The utility's contract with a real program: the stand-in started detached, the
+// waits on the real clock.
+TEST_F(UpgradeTest, TheUpgradeRunsWithTheRealUtilityStandIn) {
+    olderDatabase();
+    ASSERT_TRUE(vxadmin::writeFolderSecurityStandIn(app()));
+    services().shell = std::make_shared<LinuxShell>();
+    services().clock = std::make_shared<LinuxClock>();
+
+    EXPECT_TRUE(upgrade());
+
+    EXPECT_EQ(shownTexts(), QStringList{successMessage()});
+    EXPECT_EQ(count(*upgraded(), "TBL_ALUMNOS"), 50);
+    EXPECT_EQ(sorted(folderFiles()), sorted({"VXDBMSLocal.mdb", "VXDBMSLocal.vxx"}));
+    EXPECT_EQ(fileBytes(app() + "/Utilerías/SecurityFolder.log"),
+              (ParametrosDeLaUtileria("QuitarSeguridad", folder()) + '\n' + ParametrosDeLaUtileria("Compartir", folder()) +
+               '\n')
+                  .toUtf8());
 }
 
 }  // namespace
