@@ -109,6 +109,10 @@ void ProcesoDeActualizacionDeBaseDeDatos(const UpgradeOptions& options) {
         strip.set(34);
 
         p.step(160);
+        // A copy left read-only by an earlier run must not stop this one.
+        SinImportarFallas([&] {
+            if (files::exists(a.respaldo)) files::setReadOnly(a.respaldo, false);
+        });
         files::copyFile(a.base, a.respaldo, true);
         strip.set(35);
 
