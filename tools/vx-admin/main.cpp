@@ -5,23 +5,13 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include "Cli.h"
+#include "Commands.h"
 #include "SigningKeyFiles.h"
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-QTextStream& out() {
-    static QTextStream s(stdout);
-    return s;
-}
-
-QTextStream& err() {
-    static QTextStream s(stderr);
-    return s;
-}
+using namespace vxadmin::cli;
 
 struct Command {
     const char* name;
@@ -29,60 +19,6 @@ struct Command {
     const char* summary;
     int (*run)(const QString& name, const QStringList& args);
 };
-
-// Qt's help names the program only; the usage line should name the command too.
-QString helpText(const QCommandLineParser& parser, const QString& name) {
-    QString text = parser.helpText();
-    const qsizetype end = text.indexOf('\n');
-    const QString program = QCoreApplication::arguments().constFirst();
-    const qsizetype at = text.left(end).indexOf(program);
-    if (at >= 0) text.replace(at, program.size(), "vx-admin " + name);
-    return text;
-}
-
-// Parses a command's arguments; false (after telling why) when they do not fit.
-// "--help" prints the command's usage and makes the command return kOk.
-bool parse(QCommandLineParser& parser, const QString& name, const QStringList& args, int positionals,
-           int* exitCode) {
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{"h", "help"}, "Muestra esta ayuda.");
-    parser.addOption(help);
-    if (!parser.parse(QStringList{"vx-admin " + name} + args)) {
-        err() << name << ": " << parser.errorText() << "\n" << helpText(parser, name);
-        *exitCode = kUsage;
-        return false;
-    }
-    if (parser.isSet(help)) {
-        out() << helpText(parser, name);
-        *exitCode = kOk;
-        return false;
-    }
-    if (parser.positionalArguments().size() != positionals) {
-        err() << name << ": número de argumentos incorrecto\n" << helpText(parser, name);
-        *exitCode = kUsage;
-        return false;
-    }
-    return true;
-}
-
-// Every option of a command is required; false (after telling which) when one is missing.
-bool requireOptions(const QCommandLineParser& parser, const QString& name,
-                    std::initializer_list<const QCommandLineOption*> options, int* exitCode) {
-    for (const QCommandLineOption* o : options) {
-        if (parser.value(*o).isEmpty()) {
-            err() << name << ": falta --" << o->names().constLast() << "\n" << helpText(parser, name);
-            *exitCode = kUsage;
-            return false;
-        }
-    }
-    return true;
-}
-
-int finish(bool ok, const QString& name, const QString& error) {
-    if (ok) return kOk;
-    err() << name << ": " << error << "\n";
-    return kFailed;
-}
 
 int keygen(const QString& name, const QStringList& args) {
     QCommandLineParser parser;
@@ -118,6 +54,19 @@ int sign(const QString& name, const QStringList& args) {
 }
 
 const Command kCommands[] = {
+    {"station", "--dir CARPETA --mode local|cloud [--db-folder CARPETA] [--distributor TERM=BASE]",
+     "crea la base de la estación y el archivo de ajustes", vxadmin::stationCommand},
+    {"platform", "--dir CARPETA --institution ID --ending TERM --name NOMBRE [--users CSV]",
+     "crea la base de datos Local de una institución", vxadmin::platformCommand},
+    {"add-user", "--db ARCHIVO|--server-db BASE --kind TIPO --login USUARIO --name NOMBRE ...",
+     "agrega un usuario", vxadmin::addUserCommand},
+    {"import-users", "--db ARCHIVO|--server-db BASE --csv ARCHIVO", "agrega los usuarios de un archivo CSV",
+     vxadmin::importUsersCommand},
+    {"distributor", "--database BASE", "crea la base de un distribuidor en el servidor", vxadmin::distributorCommand},
+    {"institution", "--distributor BASE --institution ID --ending TERM --name NOMBRE [--users CSV]",
+     "crea la base Cloud de una institución en el servidor", vxadmin::institutionCommand},
+    {"demo", "--dir CARPETA [--mode local|cloud] [--force]", "prepara una instalación de demostración",
+     vxadmin::demoCommand},
     {"keygen", "--public-out ARCHIVO --secret-out ARCHIVO", "genera el par de claves de firma", keygen},
     {"sign", "--key CLAVE_PRIVADA ARCHIVO", "firma un archivo (escribe ARCHIVO.sig)", sign},
 };
@@ -126,8 +75,8 @@ void usage(QTextStream& s) {
     s << "uso: vx-admin <orden> [argumentos]\n"
          "     vx-admin <orden> --help\n\nÓrdenes:\n";
     for (const Command& c : kCommands)
-        s << "  " << QString::fromLatin1(c.name).leftJustified(8) << " " << c.synopsis << "\n"
-          << "  " << QString(8, ' ') << " " << c.summary << "\n";
+        s << "  " << QString::fromLatin1(c.name).leftJustified(12) << " " << c.synopsis << "\n"
+          << "  " << QString(12, ' ') << " " << c.summary << "\n";
 }
 
 int dispatch(const QStringList& args) {
