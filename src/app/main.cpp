@@ -14,7 +14,10 @@
 #include "platform/Settings.h"
 #include "startup/Main.h"
 #include "startup/PlatformContext.h"
+#include "login/Enlaces.h"
 #include "login/LoginFlow.h"
+#include "maintenance/Repair.h"
+#include "maintenance/Upgrade.h"
 #include "login/Recordar.h"
 #include "workstation/EntornoVeltrano.h"
 
@@ -38,8 +41,10 @@ int main(int argc, char** argv) {
         pasos.muestraFrmLogIn = [] {
             vx::gui::FrmLogIn* form = vx::gui::FrmLogIn::muestra();
             form->setOnEntrar([] { vx::cmdAceptar_Click(); });
+            form->setOnReparar([] { vx::mnuReparar_Click(); });
             vx::InstalaFrmAutentificar(form);
         };
+        vx::enlacesDelLogin().procesoDeActualizacionDeBaseDeDatos = [] { vx::ProcesoDeActualizacionDeBaseDeDatos(); };
         pasos.configuraElEntorno = [] { vx::ConfiguraElEntornoParaVeltranoApp(); };
         pasos.leeIDParaRecordar = [] { return vx::LeeIDParaREcordar(); };
         pasos.leeUsuarioyContrasenaAnteriores = [](QString& usuario, QString& contrasena) {

@@ -112,10 +112,12 @@ FrmLogIn::FrmLogIn() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
         tmrVisible_->start();
     });
     setLoginView(this);
+    setRepairView(this);
 }
 
 FrmLogIn::~FrmLogIn() {
     if (loginView() == this) setLoginView(nullptr);
+    if (repairView() == this) setRepairView(nullptr);
     if (unica() == this) unica() = nullptr;
 }
 
@@ -591,6 +593,16 @@ void FrmLogIn::clearDivision() { picDivision_->limpia(); }
 void FrmLogIn::setDivisionProgress(int percent) { BarraProgreso(picDivision_, percent, QString()); }
 
 void FrmLogIn::setProgress(int percent) { BarraProgreso(Progreso_, percent, QString()); }
+
+void FrmLogIn::setRepairButtonsEnabled(bool enabled) {
+    picmnuReparar_->setEnabled(enabled);
+    picCommand2_->setEnabled(enabled);
+}
+
+void FrmLogIn::setRepairPanelVisible(bool visible) {
+    picRepararBase_->setVisible(visible);
+    if (visible) picRepararBase_->raise();
+}
 
 void FrmLogIn::enableTimer2() { Timer2_->start(); }
 void FrmLogIn::enableTmr1() { Tmr1_->start(); }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "login/LoginView.h"
+#include "maintenance/RepairView.h"
 #include "login/TeclasDelLogin.h"
 
 class QCheckBox;
@@ -20,7 +21,7 @@ namespace vx::gui {
 class FlatButton;
 class ProgressStrip;
 
-class FrmLogIn : public QWidget, public ILoginView {
+class FrmLogIn : public QWidget, public ILoginView, public IRepairView {
     Q_OBJECT
 public:
     // Form_Load: builds the controls, scales the fonts, parks the window and starts tmrVisible.
@@ -76,6 +77,9 @@ public:
     void refresh() override;
     void setProgressVisible(bool visible) override;
     void setProgress(int percent) override;
+    // IRepairView
+    void setRepairButtonsEnabled(bool enabled) override;
+    void setRepairPanelVisible(bool visible) override;
     void clearDivision() override;
     void setDivisionProgress(int percent) override;
     void enableTimer2() override;
