@@ -45,10 +45,6 @@ QString prepareUsbFolder(const UsbFolderSpec& spec, QString* error) {
     const QString work = target + QStringLiteral(".part");
     try {
         vx::files::createFolder(folder);
-        // An older update left in the folder would be imported in its place.
-        for (const QString& old : vx::files::listFiles(folder, QStringLiteral("BDVX*.VXX")))
-            if (folder + '/' + old != target) vx::files::deleteFile(folder + '/' + old, true);
-
         vx::files::copyFile(spec.sourceDatabase, work, true);
         {
             vx::db::Connection cn;
@@ -60,6 +56,9 @@ QString prepareUsbFolder(const UsbFolderSpec& spec, QString* error) {
             cn.execute(QStringLiteral("UPDATE TBL_PARAMETROS SET IdSinc = ?"), {QStringLiteral("2")});
             cn.close();
         }
+        // An older update left in the folder could be imported in place of this one.
+        for (const QString& old : vx::files::listFiles(folder, QStringLiteral("BDVX*.VXX")))
+            if (folder + '/' + old != target) vx::files::deleteFile(folder + '/' + old, true);
         vx::files::copyFile(work, target, true);
         QFile::remove(work);
 
