@@ -1,9 +1,45 @@
-#include <QApplication>
+// The launcher executable: application object, services and the start-up.
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
+#include "gui/FrmLogIn.h"
+#include "gui/LauncherApplication.h"
+#include "gui/QtDialogs.h"
+#include "platform/Error.h"
 #include "platform/ProgramEnd.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "startup/Main.h"
+#include "startup/PlatformContext.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("ORVXLogIn");
-    return 0;
+    vx::gui::LauncherApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ORVXLogIn"));
+
+    // Dates and numbers follow the workstation (Spanish); the standard dialogs speak Spanish.
+    QLocale::setDefault(QLocale::system());
+    QTranslator qtbase;
+    if (qtbase.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtbase);
+
+    vx::services().dialogs = std::make_shared<vx::QtDialogs>();
+
+    try {
+        vx::ctx().sPasswordBD = vx::Settings::instance().value(vx::setting::JetPassword);
+
+        vx::PasosDeInicio& pasos = vx::pasosDeInicio();
+        pasos.muestraFrmLogIn = [] { vx::gui::FrmLogIn::muestra(); };
+        // Still to be wired as their parts land: ConfiguraElEntornoParaVeltranoApp
+        // (workstation), LeeIDParaREcordar / LeeUsuarioyContrasenaAnteriores and the
+        // "Entrar" click (login), the repair (maintenance).
+
+        vx::Main();
+    } catch (const vx::ProgramEnd& end) {
+        vx::gui::LauncherApplication::terminaElProceso(end.exitCode);
+    } catch (const vx::Error&) {
+        // A missing setting: Main has nothing to start with.
+        vx::gui::LauncherApplication::terminaElProceso(1);
+    }
+    return QApplication::exec();
 }

@@ -167,21 +167,17 @@ bool connLocalLocal() {
     bool faltaCarpeta = false;  // not reset by retries
     for (;;) {
         bool result = false;
-        bool faseDeApertura = false;
         bool encontrado = false;
         const bool ok = p.tryRun([&] {
             p.step(100);
-            faseDeApertura = true;
             auto& cn = c.cnLocalBD;
             if (!cn) cn = std::make_shared<db::Connection>();
             if (cn->isOpen()) {
                 p.step(110);
                 cn->execute("SELECT Plataforma FROM TBL_PARAMETROS;");
-                faseDeApertura = false;
                 result = true;
                 return;
             }
-            faseDeApertura = false;
             p.step(120);
             auto pruebaCarpetaYArchivo = [&] {
                 const QString carpeta = CarpetaDeLaBD(c.sRutaBDLocal);
@@ -209,7 +205,6 @@ bool connLocalLocal() {
             p.step(140);
             cn->setConnectionString(CadenaDeConexionJet(files::resolve(c.sRutaBDLocal), c.sPasswordBD));
             cn->setMode(db::adModeShareDenyNone);
-            faseDeApertura = true;
             if (c.bConexionInicial) {
                 // The first open of the run gives up after 5 seconds.
                 cn->setConnectionTimeout(5);
@@ -219,14 +214,14 @@ bool connLocalLocal() {
             }
             p.step(150);
             cn->open();
-            faseDeApertura = false;
             result = true;
         });
         if (ok && (result || encontrado)) return result;
         if (!ok) {
             const Error e = *p.failure();
-            const Tras tras = faseDeApertura ? reaccionEnFaseDeApertura(p, e)
-                                             : (reaccionFueraDeApertura(p, e), Tras::RegresaFalso);
+            // The Local branch is in its open phase from the first step until the test or
+            // the open succeeded: every failure here is answered as an open failure.
+            const Tras tras = reaccionEnFaseDeApertura(p, e);
             if (tras == Tras::RegresaFalso) return false;
             cierraLocal();
             if (services().clock) {

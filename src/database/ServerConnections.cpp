@@ -207,7 +207,9 @@ bool DBServerCloud() {
         const Error e = *p.failure();
         if (faseDeApertura) {
             // The alternative password form is tried once; a second refusal falls to the question.
-            if (!formaAlternativaProbada && e.text().toUpper().contains(QLatin1String("LOGIN FAILED FOR USER"))) {
+            const bool loginRechazado = e.errorClass() == ErrorClass::LoginFailed ||
+                                        e.text().toUpper().contains(QLatin1String("LOGIN FAILED FOR USER"));
+            if (!formaAlternativaProbada && loginRechazado) {
                 formaAlternativaProbada = true;
                 c.sCadenaDeConexionCloud = FormaAlternativaDeLaContrasena(c.sCadenaDeConexionCloud);
                 cierra(c.cnLocalBD);

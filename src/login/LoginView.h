@@ -52,6 +52,14 @@ public:
     // One-shot timers of the window.
     virtual void enableTimer2() = 0;  // opens the database-folder dialog
     virtual void enableTmr1() = 0;    // enables "Entrar" again 500 ms later
+
+    // Start-up. Views without the start-up timers (fakes of the login flow) ignore these.
+    virtual void enableTmrInicio() {}  // leaves the splash 2 s later
+    virtual void enableTimer3() {}     // focus and the damaged-database panel
+    virtual bool idFieldsVisible() const { return false; }
+    virtual bool loginPanelVisible() const { return false; }
+    // The repair panel as the start-up shows it (title in the cancel colour, buttons at rest).
+    virtual void showRepairPanelOnStart() {}
 };
 
 ILoginView* loginView();

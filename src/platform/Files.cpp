@@ -110,6 +110,11 @@ bool readFolder(const QString& folder, QStringList& names, int& errnum) {
     return true;
 }
 
+// A name as compared when its exact spelling is absent: letter case does not matter,
+// nor whether an accent is stored as one character or as a letter plus a combining mark
+// (macOS and some archivers write the second form).
+QString foldedName(const QString& name) { return name.normalized(QString::NormalizationForm_C).toCaseFolded(); }
+
 void sortNames(QStringList& names) {
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
@@ -231,8 +236,9 @@ QString resolve(const QString& path) {
             QString found;
             if (readFolder(current, names, errnum)) {
                 sortNames(names);  // several spellings: the first in name order wins
+                const QString wanted = foldedName(part);
                 for (const QString& name : names)
-                    if (name.compare(part, Qt::CaseInsensitive) == 0) {
+                    if (name.compare(part, Qt::CaseInsensitive) == 0 || foldedName(name) == wanted) {
                         found = name;
                         break;
                     }

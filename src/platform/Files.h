@@ -1,7 +1,8 @@
 #pragma once
 // Files and folders with the name rules the launcher's data was written for: a name
-// whose exact spelling is absent is found in any letter case, component by component
-// ("Dlls" finds "DLLs", "a.EXE" finds "a.exe"). Failures throw vx::Error with the
+// whose exact spelling is absent is found in any letter case and in either Unicode
+// composition of its accents, component by component ("Dlls" finds "DLLs", "a.EXE"
+// finds "a.exe", "Utilerías" finds "Utileri\u0301as"). Failures throw vx::Error with the
 // usual numbers: 53 file not found, 76 path not found, 70 permission denied,
 // 58 file exists, 61 disk full, 57 device I/O, 75 other path/file access errors.
 // Paths use '/'.

@@ -68,7 +68,7 @@ struct PlatformContext {
     bool bAutentificado = false;
     int iUsuSeg = 0;
     QString sCScreen;
-    qint32 lCRojo = 0;
+    qint32 lCRojo = 16777215;  // the panels' colour scheme until a login reads the user's
     QString sIdioma;
     bool bSesionOcupada = false;
     int iIntentosSesion = 0;

@@ -1,18 +1,14 @@
 #include "workstation/InstalaLibrerias.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QStringList>
 #include <optional>
 
-#include <cerrno>
-#include <dirent.h>
-
 #include "platform/AppPaths.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/ProgramEnd.h"
 #include "ui/Dialogs.h"
 #include "ui/Procedure.h"
-#include "workstation/WorkstationFiles.h"
 #include "workstation/WorkstationFolders.h"
 #include "workstation/zedoInstallFont.h"
 
@@ -29,33 +25,32 @@ Kind kindOf(const QString& name) {
     return Kind::Other;
 }
 
-QFileInfoList sourceFiles(const QString& folder) {
-    // QDir reads an unreadable folder as empty; say why instead of installing nothing.
-    DIR* d = ::opendir(QFile::encodeName(folder).constData());
-    if (!d) throw fileError(errno, folder);
-    ::closedir(d);
-    return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
-}
-
 // A Flash control already in Macromed/Flash of the component folder, or in
 // SysWOW64/Macromed/Flash when the first folder does not exist.
 bool flashControlPresent(const QString& components) {
-    QString folder = findPath(components, QStringLiteral("Macromed/Flash"));
-    if (folder.isEmpty()) folder = findPath(components, QStringLiteral("SysWOW64/Macromed/Flash"));
-    if (folder.isEmpty()) return false;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    QString folder = components + QStringLiteral("/Macromed/Flash");
+    if (!files::folderExists(folder)) folder = components + QStringLiteral("/SysWOW64/Macromed/Flash");
+    if (!files::folderExists(folder)) return false;
+    for (const QString& name : files::listFiles(folder)) {
         const QString upper = name.toUpper();
         if (upper.startsWith(QLatin1String("FLASH")) && upper.endsWith(QLatin1String(".OCX"))) return true;
     }
     return false;
 }
 
-bool missing(const QString& folder, const QString& name) { return findEntry(folder, name).isEmpty(); }
+bool missing(const QString& folder, const QString& name) { return !files::exists(folder + "/" + name); }
 
-void copyInto(const QString& folder, const QFileInfo& file) {
-    if (folder.isEmpty()) throw fileError(ENOENT, file.fileName());  // never the current directory
-    ensureFolder(folder);
-    copyNewFile(file.filePath(), folder + "/" + file.fileName());
+void copyInto(const QString& folder, const QString& sourceFolder, const QString& name) {
+    if (folder.isEmpty())  // never the current directory
+        throw Error(err::PathNotFound, QStringLiteral("No se encontró la ruta de acceso (") + name + ')',
+                    ErrorClass::InvalidPath);
+    files::createFolder(folder);
+    try {
+        files::copyFile(sourceFolder + "/" + name, folder + "/" + name, false);
+    } catch (const Error& e) {
+        // Another launcher installed the same file meanwhile: it is there, complete.
+        if (e.number() != err::FileAlreadyExists) throw;
+    }
 }
 
 }  // namespace
@@ -65,8 +60,8 @@ bool InstalaLibrerias() {
     Procedure p(QStringLiteral("GenCode"), QStringLiteral("InstalaLibrerias"));
     p.run([&] {
         p.step(100);
-        const QString source = findPath(applicationFolder(), QStringLiteral("Utilerías/DLLs"));
-        if (source.isEmpty() || !QFileInfo(source).isDir()) {
+        const QString source = files::resolve(applicationFolder() + QStringLiteral("/Utilerías/DLLs"));
+        if (!files::folderExists(source)) {
             MsgBox(QStringLiteral("No se encontraron las librerías necesarias para ingresar el sistema."), 64);
             End();
         }
@@ -74,18 +69,17 @@ bool InstalaLibrerias() {
         p.step(110);
         const QString components = componentFolder();
         const QString fonts = fontFolder();
-        const QFileInfoList files = sourceFiles(source);
+        const QStringList names = files::listFiles(source);  // an unreadable folder fails here
 
         // Libraries and controls need no registration step here: the programs that use
         // them load them from the component folder.
         p.step(120);
-        for (const QFileInfo& f : files)
-            if (kindOf(f.fileName()) == Kind::Other && missing(components, f.fileName())) copyInto(components, f);
+        for (const QString& name : names)
+            if (kindOf(name) == Kind::Other && missing(components, name)) copyInto(components, source, name);
 
         p.step(130);
         std::optional<bool> flashPresent;
-        for (const QFileInfo& f : files) {
-            const QString name = f.fileName();
+        for (const QString& name : names) {
             switch (kindOf(name)) {
                 case Kind::Library:
                 case Kind::Control:
@@ -95,12 +89,12 @@ bool InstalaLibrerias() {
                         if (*flashPresent) break;
                     }
                     p.step(150);
-                    if (missing(components, name)) copyInto(components, f);
+                    if (missing(components, name)) copyInto(components, source, name);
                     break;
                 case Kind::Font:
                     p.step(160);
                     if (missing(fonts, name)) {
-                        copyInto(fonts, f);
+                        copyInto(fonts, source, name);
                         zedoInstallFont font;
                         font.setArchivoTTF(name);
                         font.setPathTTF(fonts + "/");
@@ -117,7 +111,7 @@ bool InstalaLibrerias() {
         QString text = QStringLiteral("No fue posible instalar las librerías necesarias para ingresar al sistema.");
         if (failure->number() == err::PermissionDenied)
             text += QStringLiteral(
-                "\n\nInicia Veltrano desde un perfil de Administrador de Windows o ejecuta la aplicación como "
+                "\r\n\r\nInicia Veltrano desde un perfil de Administrador de Windows o ejecuta la aplicación como "
                 "Administrador.");
         MsgBox(text, 64);
     }

@@ -1,12 +1,11 @@
 #include "workstation/zedoInstallFont.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Services.h"
-#include "workstation/WorkstationFiles.h"
 #include "workstation/WorkstationFolders.h"
 
 namespace vx {
@@ -22,7 +21,11 @@ void refreshFontCache(const QString& folder) {
     shell->execute(fcCache, folder, QString());
 }
 
-bool isFileName(const QString& name) { return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != ".."; }
+// One plain name: no folder part, and no wildcard that the file functions would expand.
+bool isFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String("..") && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'));
+}
 
 }  // namespace
 
@@ -47,9 +50,14 @@ void zedoInstallFont::Instalar() {
     const QString source = PathTTF_ + archivoTTF_;
     if (!QFileInfo(source).isFile()) return;
     try {
-        if (findEntry(DirectorioFuentesSistema_, archivoTTF_).isEmpty()) {
-            ensureFolder(DirectorioFuentesSistema_);
-            copyNewFile(source, DirectorioFuentesSistema_ + "/" + archivoTTF_);
+        const QString target = DirectorioFuentesSistema_ + "/" + archivoTTF_;
+        if (!files::exists(target)) {
+            files::createFolder(DirectorioFuentesSistema_);
+            try {
+                files::copyFile(source, target, false);
+            } catch (const Error& e) {
+                if (e.number() != err::FileAlreadyExists) throw;  // installed meanwhile: fine
+            }
         }
         refreshFontCache(DirectorioFuentesSistema_);
     } catch (const Error&) {
@@ -59,8 +67,13 @@ void zedoInstallFont::Instalar() {
 
 void zedoInstallFont::Desinstalar() {
     if (!isFileName(archivoTTF_) || DirectorioFuentesSistema_.isEmpty()) return;
-    const QString installed = findEntry(DirectorioFuentesSistema_, archivoTTF_);
-    if (installed.isEmpty() || !QFile::remove(installed)) return;
+    const QString installed = DirectorioFuentesSistema_ + "/" + archivoTTF_;
+    if (!files::exists(installed)) return;
+    try {
+        files::deleteFile(installed, true);
+    } catch (const Error&) {
+        return;
+    }
     refreshFontCache(DirectorioFuentesSistema_);
 }
 

@@ -76,6 +76,23 @@ TEST_F(FilesTest, ResolveFindsEachComponentInAnyLetterCase) {
     EXPECT_EQ(fs::resolve(QString()), QString());
 }
 
+TEST_F(FilesTest, ResolveIgnoresHowAccentsAreComposed) {
+    // One folder written with a combining accent, one with precomposed letters.
+    write(QString::fromUtf8("Utileri\u0301as/DLLs/a.dll"), "x");
+    write(QString::fromUtf8("Configuraci\u00f3n/b.ini"), "x");
+    struct Case {
+        QString asked, found;
+    } cases[] = {
+        {QString::fromUtf8("Utilerías/DLLs/a.dll"), QString::fromUtf8("Utileri\u0301as/DLLs/a.dll")},
+        {QString::fromUtf8("UTILERÍAS/dlls/A.DLL"), QString::fromUtf8("Utileri\u0301as/DLLs/a.dll")},
+        {QString::fromUtf8("configuracio\u0301n/B.ini"), QString::fromUtf8("Configuraci\u00f3n/b.ini")},
+        // A different letter is still a different name.
+        {QString::fromUtf8("Utilerias/DLLs/a.dll"), QString::fromUtf8("Utilerias/DLLs/a.dll")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fs::resolve(at(c.asked)), at(c.found)) << c.asked.toStdString();
+    EXPECT_TRUE(fs::folderExists(at(QString::fromUtf8("Utilerías/Dlls"))));
+}
+
 TEST_F(FilesTest, ExistsTellsFilesFromFolders) {
     write("Datos/Base.vxx", "x");
     EXPECT_TRUE(fs::exists(at("datos/BASE.VXX")));

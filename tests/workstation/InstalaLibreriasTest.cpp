@@ -21,26 +21,7 @@
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
 #include "startup/PlatformContext.h"
-#include "ui/ErrorLog.h"
 #include "workstation/InstalaLibrerias.h"
-
-// Stand-in log writer for as long as the library carries none; a real one linked into
-// the library takes precedence. Writes the labels the log uses, under the same path.
-namespace vx {
-__attribute__((weak)) void GrabaErrorEnLog(const QString& Modulo, const QString& Procedimiento, const QString&,
-                                           const QString&, int NumeroDeLinea, int NumeroDelError,
-                                           const QString& DescripcionDelError, const QString&) {
-    QFile f(applicationFolder() + "/Base de datos/LogVX.txt");
-    if (!QFileInfo(f.fileName()).absoluteDir().exists() || !f.open(QIODevice::Append)) return;
-    f.write(QStringLiteral("Módulo: %1\r\nProcedimiento: %2\r\nNúmero de línea: %3\r\nNúmero del error: %4\r\n"
-                           "Descripción del error: %5\r\n\r\n\r\n")
-                .arg(Modulo, Procedimiento)
-                .arg(NumeroDeLinea)
-                .arg(NumeroDelError)
-                .arg(DescripcionDelError)
-                .toUtf8());
-}
-}  // namespace vx
 
 using namespace vx;
 
@@ -49,7 +30,7 @@ namespace {
 const QString kMissingSource = "No se encontraron las librerías necesarias para ingresar el sistema.";
 const QString kFailed = "No fue posible instalar las librerías necesarias para ingresar al sistema.";
 const QString kNoRights =
-    "No fue posible instalar las librerías necesarias para ingresar al sistema.\n\n"
+    "No fue posible instalar las librerías necesarias para ingresar al sistema.\r\n\r\n"
     "Inicia Veltrano desde un perfil de Administrador de Windows o ejecuta la aplicación como Administrador.";
 
 class InstalaLibreriasTest : public ::testing::Test {
@@ -196,9 +177,10 @@ TEST_F(InstalaLibreriasTest, OtherFailureShowsOneLineLogsAndStopsThePass) {
     EXPECT_EQ(dialogs->boxes[0].title, "Veltrano");
     EXPECT_FALSE(QFileInfo::exists(fonts + "/Fuente.TTF"));  // the pass stopped at comp.dll
     EXPECT_TRUE(shell->calls.isEmpty());
-    EXPECT_TRUE(log().contains("GenCode")) << log().toStdString();
-    EXPECT_TRUE(log().contains("InstalaLibrerias"));
-    EXPECT_TRUE(log().contains(": 76")) << log().toStdString();
+    // The component folder cannot be created: a file has its name.
+    EXPECT_TRUE(log().contains("Módulo: GenCode\r\nProcedimiento: InstalaLibrerias\r\nNúmero de línea: 150\r\n"
+                               "Número del error: 58\r\n"))
+        << log().toStdString();
 }
 
 // Runs body in a child process without the rights of root (as "nobody" when the tests run
@@ -261,8 +243,9 @@ TEST_F(InstalaLibreriasTest, TargetWithoutRightsShowsTheAdministratorMessage) {
     EXPECT_EQ(QString::fromUtf8(parts[3]), kNoRights);
     EXPECT_TRUE(entries(components).isEmpty());  // no partial file left behind
     EXPECT_FALSE(QFileInfo::exists(fonts + "/Fuente.TTF"));
-    EXPECT_TRUE(log().contains("InstalaLibrerias")) << log().toStdString();
-    EXPECT_TRUE(log().contains(": 70")) << log().toStdString();
+    EXPECT_TRUE(log().contains("Módulo: GenCode\r\nProcedimiento: InstalaLibrerias\r\nNúmero de línea: 150\r\n"
+                               "Número del error: 70\r\n"))
+        << log().toStdString();
 }
 
 TEST_F(InstalaLibreriasTest, EmptySettingsUseTheUserFolders) {

@@ -1,14 +1,25 @@
 #include "SettingsFile.h"
 
-#include <QFile>
-#include <QSettings>
-#include <QTemporaryFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
 
 static void initAdminResources() { Q_INIT_RESOURCE(vx_admin); }
 
 namespace vxadmin {
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void fail(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+
+}  // namespace
 
 QString defaultSettingsText() {
     initAdminResources();
@@ -18,25 +29,59 @@ QString defaultSettingsText() {
 }
 
 bool writeSettingsFile(const QString& path, const QList<QPair<QString, QString>>& overrides, QString* error) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error) *error = out.errorString();
+    const QByteArray documented = defaultSettingsText().toUtf8();
+    if (documented.isEmpty()) {
+        fail(error, QStringLiteral("faltan los ajustes documentados en este programa"));
         return false;
     }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(defaultSettingsText().toUtf8());
-    out.close();
+
+    // The secrets are merged in a private folder, and the result reaches path in one
+    // rename, owner-only from its first byte: no moment with a readable or half file.
+    QByteArray content = documented;
     if (!overrides.isEmpty()) {
-        QSettings ini(path, QSettings::IniFormat);
-        for (const auto& [key, value] : overrides) ini.setValue(key, value);
-        ini.sync();
-        if (ini.status() != QSettings::NoError) {
-            if (error) *error = "cannot write " + path;
+        QTemporaryDir work;
+        if (!work.isValid()) {
+            fail(error, work.errorString());
             return false;
         }
+        const QString scratch = work.filePath(QStringLiteral("launcher.ini"));
+        {
+            QFile f(scratch);
+            if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kOwnerOnly) || f.write(documented) != documented.size()) {
+                fail(error, f.errorString());
+                return false;
+            }
+        }
+        {
+            QSettings ini(scratch, QSettings::IniFormat);
+            for (const auto& [key, value] : overrides) ini.setValue(key, value);
+            ini.sync();
+            if (ini.status() != QSettings::NoError) {
+                fail(error, QStringLiteral("no se pueden combinar los ajustes"));
+                return false;
+            }
+        }
+        QFile merged(scratch);
+        if (!merged.open(QIODevice::ReadOnly)) {
+            fail(error, merged.errorString());
+            return false;
+        }
+        content = merged.readAll();
     }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        fail(error, QStringLiteral("no se puede crear la carpeta de ") + path);
+        return false;
+    }
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kOwnerOnly) ||
+        out.write(content) != content.size() || !out.commit()) {
+        fail(error, out.errorString());
+        out.cancelWriting();
+        return false;
+    }
+    QFile::setPermissions(path, kOwnerOnly);
     return true;
 }
 

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the launcher, lays out demo installations and photographs its windows on a
+# virtual 1366x768 display: build/screenshots/{splash,login-local,login-cloud,
+# seleccionar-ruta,cambio-de-servidor}.png (the launcher window's area).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${BUILD_DIR:-build}"
+[ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" --target ORVXLogIn vx-demo-layout -j"$(nproc)" >/dev/null
+OUT="$BUILD_DIR/screenshots"
+mkdir -p "$OUT"
+WORK="$(mktemp -d /tmp/vx-screens.XXXXXX)"
+
+# The window is 439x445 and centred on the screen.
+SCREEN_W=1366 SCREEN_H=768 WIN_W=439 WIN_H=445
+WIN_X=$(( (SCREEN_W - WIN_W) / 2 )) WIN_Y=$(( (SCREEN_H - WIN_H) / 2 ))
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp 2>/dev/null)
+XVFB_PID=$!
+read -r DISPLAY_NUM <&3
+export DISPLAY=":$DISPLAY_NUM"
+LAUNCHER_PID=""
+cleanup() {
+  [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null || true
+  kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+start() {  # mode
+  local dir="$WORK/$1"
+  "$BUILD_DIR/tools/vx-demo/vx-demo-layout" --dir "$dir" --mode "$1" >/dev/null
+  install -m 755 "$BUILD_DIR/src/ORVXLogIn" "$dir/ORVXLogIn"
+  "$dir/ORVXLogIn" >/dev/null 2>&1 &
+  LAUNCHER_PID=$!
+}
+stop() {
+  kill "$LAUNCHER_PID" 2>/dev/null || true
+  wait "$LAUNCHER_PID" 2>/dev/null || true
+  LAUNCHER_PID=""
+}
+shoot() {  # name
+  import -window root -crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" +repage "$OUT/$1.png"
+  echo "$OUT/$1.png"
+}
+
+start local
+sleep 1.2; shoot splash
+sleep 2.5; shoot login-local
+# A double-click on the logo (Local mode, database in another folder) opens the server change.
+xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y + 64)) click --repeat 2 --delay 60 1
+sleep 1; shoot cambio-de-servidor
+stop
+
+start cloud
+sleep 3.5; shoot login-cloud
+stop
+
+start sin-ruta
+sleep 3.5; shoot seleccionar-ruta
+stop

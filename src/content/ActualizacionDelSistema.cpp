@@ -1,0 +1,222 @@
+#include "content/ActualizacionDelSistema.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "content/SignatureCheck.h"
+#include "content/jrDownload.h"
+#include "database/ConnLocalBD.h"
+#include "database/ConnectionRegistry.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+#include "platform/ProgramEnd.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "startup/PlatformContext.h"
+#include "startup/PlatformProfile.h"
+#include "startup/Version.h"
+#include "ui/Dialogs.h"
+#include "ui/Procedure.h"
+
+namespace vx {
+namespace {
+
+const QString kParrafo = QStringLiteral("\r\n\r\n");
+
+constexpr int kModoServidorEscolar = 1;
+constexpr int kModoDescarga = 2;
+constexpr int kIntentosDeDescarga = 6;
+constexpr int kPausaEntreIntentosMs = 250;
+constexpr int kPausaTrasLaCopiaMs = 250;
+constexpr int kPausaAntesDeTerminarMs = 500;
+
+// A refused engine is logged as access denied: the launcher will not run it.
+constexpr int kErrorFirma = err::PermissionDenied;
+
+QString rutaDeFirma(const QString& archivo) { return archivo + QStringLiteral(".sig"); }
+
+// Clean-up: a file that cannot be deleted is left as it is.
+void borraSinFallar(const QString& path) {
+    try {
+        if (files::exists(path)) files::deleteFile(files::resolve(path), true);
+    } catch (const Error&) {
+    }
+}
+
+// A valid signature is 64 bytes; one byte more is enough to tell a longer file apart.
+QByteArray leeFirma(const QString& path) {
+    QFile f(files::resolve(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.read(65);
+}
+
+bool firmaValida(const QString& archivo, const QString& firma) {
+    return verifyDetachedSignature(files::resolve(archivo), leeFirma(firma),
+                                   Settings::instance().value(setting::UpdatePublicKey, QString()));
+}
+
+Error firmaRechazada(const QString& archivo) {
+    return Error(kErrorFirma,
+                 QStringLiteral("La firma del Motor de actualización no es válida (%1)").arg(archivo));
+}
+
+// A copied or downloaded file, or one an installer left, need not carry the execute
+// bit a program needs here; whoever may read the engine may run it.
+void hazEjecutable(const QString& path) {
+    const QString real = files::resolve(path);
+    QFile::Permissions p = QFile::permissions(real);
+    if (p & QFile::ReadOwner) p |= QFile::ExeOwner;
+    if (p & QFile::ReadUser) p |= QFile::ExeUser;
+    if (p & QFile::ReadGroup) p |= QFile::ExeGroup;
+    if (p & QFile::ReadOther) p |= QFile::ExeOther;
+    QFile::setPermissions(real, p);
+}
+
+bool descarga(const QString& url, const QString& fichero) {
+    jrDownload d;
+    d.setFichero(fichero);
+    d.setURL(url);
+    d.Descargar(1);
+    return !d.HuboError();
+}
+
+// Local mode: the server's engine replaces the program folder's copy. A server
+// engine with a signature beside it is copied only when the signature verifies; one
+// without is trusted like the rest of the school's own server folder.
+void copiaElMotorDelServidor(Procedure& p, const QString& carpeta, const QString& motor) {
+    p.step(200);
+    if (carpeta.isEmpty() || !files::folderExists(carpeta)) return;
+    const QString delServidor = carpeta + '/' + QString::fromLatin1(kMotorDeActualizacion);
+    if (!files::exists(delServidor)) return;
+    p.step(210);
+    const QString firma = rutaDeFirma(delServidor);
+    if (files::exists(firma) && !firmaValida(delServidor, firma)) throw firmaRechazada(delServidor);
+    p.step(220);
+    files::copyFile(files::resolve(delServidor), motor, true);
+    pause(kPausaTrasLaCopiaMs);
+}
+
+QString mensajeSinDescarga() {
+    return "Veltrano no pudo descargar el nuevo Motor de actualización y suspendió el proceso de "
+           "actualización." +
+           kParrafo +
+           "Intenta ejecutar este proceso más tarde. Si continúas experimentado esta situación contacta "
+           "al Centro de Atención Veltrano. (" +
+           Settings::instance().value(setting::SupportContact, QString()) + ")";
+}
+
+}  // namespace
+
+QString RutaDelMotorDeActualizacion() {
+    return applicationFolder() + '/' + QString::fromLatin1(kMotorDeActualizacion);
+}
+
+QString URLDelMotorDeActualizacion() {
+    QString base = Settings::instance().value(setting::WebDownloadUrl).trimmed();
+    while (base.endsWith('/')) base.chop(1);
+    if (!base.contains(QStringLiteral("://"))) base.prepend(QStringLiteral("http://"));
+    return base + "/instaladores" + QString::number(kVersionMayor) + "/Sistema/Estacion/" +
+           QString::fromLatin1(kMotorDeActualizacion);
+}
+
+QString CarpetaDeActualizacionesDelServidor() {
+    const QString carpeta = CarpetaDeLaBD(ctx().sRutaBDLocal);
+    if (carpeta.isEmpty() || !QDir::isAbsolutePath(carpeta)) return {};
+    return (carpeta.endsWith('/') ? carpeta : carpeta + '/') + QStringLiteral("Actualizaciones");
+}
+
+bool DownExe() {
+    bool result = false;
+    Procedure p("ProcesosComunes", "DownExe");
+    p.run([&] {
+        p.step(100);
+        const QString motor = RutaDelMotorDeActualizacion();
+        const QString firma = rutaDeFirma(motor);
+        const QString url = URLDelMotorDeActualizacion();
+        doEvents();
+        // The small signature comes first: without it the engine is not worth fetching.
+        p.step(110);
+        const bool conFirma = descarga(url + QStringLiteral(".sig"), firma);
+        p.step(120);
+        const bool descargado = conFirma && descarga(url, motor);
+        // No events run between the engine's arrival and its check, so nothing can
+        // start an unchecked engine meanwhile.
+        p.step(130);
+        bool valido = false;
+        if (descargado) {
+            valido = firmaValida(motor, firma);
+            if (!valido) borraSinFallar(motor);
+        }
+        borraSinFallar(firma);
+        doEvents();
+        if (descargado && !valido) {
+            p.step(140);
+            throw firmaRechazada(url);
+        }
+        result = descargado;
+    });
+    return result;
+}
+
+void cmdActualizaElSistemaClick() {
+    Procedure p("ProcesosComunes", "cmdActualizaElSistemaClick");
+    p.run([&] {
+        PlatformContext& c = ctx();
+        p.step(100);
+        if (MsgBox("Para actualizar el sistema es necesario cerrar esta aplicación" + kParrafo +
+                       "¿Deseas continuar?",
+                   324) != vbYes)
+            return;
+
+        p.step(110);
+        if (ConectaVXDataBase()) LeePerfilDeLaInstitucionYVersionDeLaPlataforma();
+
+        const QString motor = RutaDelMotorDeActualizacion();
+        int modo = kModoServidorEscolar;
+        QString carpeta;
+        if (c.iVersionPlataforma != 2) {
+            p.step(120);
+            carpeta = CarpetaDeActualizacionesDelServidor();
+            // An unreadable server folder is not reported by itself: an engine already in
+            // the program folder is started instead.
+            p.run([&] { copiaElMotorDelServidor(p, carpeta, motor); });
+        } else {
+            p.step(130);
+            modo = kModoDescarga;
+            for (int intento = 1;; ++intento) {
+                p.step(140);
+                borraSinFallar(motor);
+                if (DownExe()) break;
+                p.step(150);
+                if (intento == kIntentosDeDescarga) {
+                    MsgBox(mensajeSinDescarga(), 64);
+                    return;
+                }
+                doEvents();
+                pause(kPausaEntreIntentosMs);
+            }
+        }
+
+        p.step(160);
+        if (!files::exists(motor)) {
+            MsgBox("No es posible actualizar el sistema en este equipo porque no se encontró el Motor de "
+                   "actualizaciones Veltrano.",
+                   64);
+            return;
+        }
+        p.step(170);
+        hazEjecutable(motor);
+        const QString linea = QString::number(modo) + ';' + carpeta + ';' + c.sIdInstitucion + c.sTerminacionID;
+        // Ending without a running engine would leave the user with neither program.
+        if (!services().shell || !services().shell->execute(motor, linea, QString()))
+            throw Error(err::PathFileAccess,
+                        QStringLiteral("No se pudo iniciar el Motor de actualización (%1)").arg(motor));
+        p.step(180);
+        pause(kPausaAntesDeTerminarMs);
+        End();
+    });
+}
+
+}  // namespace vx

@@ -1,0 +1,25 @@
+#include "gui/LauncherApplication.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/ProgramEnd.h"
+
+namespace vx::gui {
+
+LauncherApplication::LauncherApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool LauncherApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const ProgramEnd& end) {
+        terminaElProceso(end.exitCode);
+    }
+}
+
+void LauncherApplication::terminaElProceso(int exitCode) {
+    std::fflush(nullptr);
+    ::_exit(exitCode);
+}
+
+}  // namespace vx::gui

@@ -1,0 +1,41 @@
+#include "startup/CierreDelLanzador.h"
+
+#include "login/Sesion.h"
+#include "platform/AppPaths.h"
+#include "platform/Files.h"
+#include "platform/ProgramEnd.h"
+#include "startup/PlatformContext.h"
+
+namespace vx {
+namespace {
+
+// Clean-up never stops the close.
+template <class F>
+void ignora(F&& f) {
+    try {
+        f();
+    } catch (const ProgramEnd&) {
+        throw;
+    } catch (...) {
+    }
+}
+
+void vaciaLaCarpeta(const QString& carpeta) {
+    ignora([&] {
+        if (files::folderExists(carpeta)) files::deleteFile(carpeta + QStringLiteral("/*"), true);
+    });
+}
+
+}  // namespace
+
+void CierraElLanzador() {
+    if (ctx().iVersionPlataforma == 2) {
+        ignora([] { CierraSesionCloudLogIn(); });
+    } else {
+        vaciaLaCarpeta(applicationFolder() + QStringLiteral("/Recursos/Visor"));
+        vaciaLaCarpeta(applicationFolder() + QStringLiteral("/Recursos"));
+    }
+    End();
+}
+
+}  // namespace vx

@@ -1,0 +1,394 @@
+// The hand-over to the update engine: where the engine comes from in each mode, that a
+// downloaded engine runs only with a valid signature, the exact command line, and
+// what the user is told when the update cannot start.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <optional>
+
+#include "FakeServices.h"
+#include "HttpTestServers.h"
+#include "Signing.h"
+#include "content/ActualizacionDelSistema.h"
+#include "database/ConnectionRegistry.h"
+#include "database/schema/DatabaseFile.h"
+#include "platform/ProgramEnd.h"
+#include "platform/Shell.h"
+#include "platform/Settings.h"
+#include "startup/PlatformContext.h"
+#include "startup/Version.h"
+
+namespace {
+
+using namespace vx;
+using vxtest::HttpServer;
+
+const QString kPregunta = QStringLiteral(
+    "Para actualizar el sistema es necesario cerrar esta aplicación\r\n\r\n¿Deseas continuar?");
+const QString kSinDescarga = QStringLiteral(
+    "Veltrano no pudo descargar el nuevo Motor de actualización y suspendió el proceso de actualización."
+    "\r\n\r\nIntenta ejecutar este proceso más tarde. Si continúas experimentado esta situación contacta al "
+    "Centro de Atención Veltrano. (soporte@veltrano.example)");
+const QString kSinMotor = QStringLiteral(
+    "No es posible actualizar el sistema en este equipo porque no se encontró el Motor de actualizaciones "
+    "Veltrano.");
+
+const QByteArray kMotorNuevo = QByteArray("#!/bin/sh\n# motor nuevo\n") + QByteArray(3000, 'n');
+const QByteArray kMotorViejo = "#!/bin/sh\n# motor viejo\n";
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The detached signature vx-admin would publish beside content.
+QByteArray signatureOf(const QByteArray& content, const QString& secretKeyHex) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("firmar");
+    writeFile(file, content);
+    QString error;
+    EXPECT_TRUE(vxadmin::signFile(file, secretKeyHex, &error)) << error.toStdString();
+    return readFile(file + ".sig");
+}
+
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+class ActualizacionDelSistema : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetContext();
+        for (const char* v : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) qunsetenv(v);
+        keys = vxadmin::generateSigningKeyPair();
+        settings.set(setting::UpdatePublicKey, keys.publicKeyHex);
+
+        rutaWeb = QStringLiteral("/instaladores%1/Sistema/Estacion/Motor de actualizacion.exe").arg(kVersionMayor);
+        server.routes().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            const QString path = QString::fromStdString(req.path);
+            if (path == rutaWeb) {
+                ++engineRequests;
+                res.set_content(engineBody.toStdString(), "application/octet-stream");
+            } else if (path == rutaWeb + ".sig" && sigBody) {
+                ++sigRequests;
+                res.set_content(sigBody->toStdString(), "application/octet-stream");
+            } else {
+                if (path.endsWith(".sig")) ++sigRequests;
+                res.status = 404;
+            }
+        });
+        server.start();
+        settings.set(setting::WebDownloadUrl, QStringLiteral("http://127.0.0.1:%1/").arg(server.port()));
+        engineBody = kMotorNuevo;
+        sigBody = signatureOf(kMotorNuevo, keys.secretKeyHex);
+
+        // The station database says which mode the installation is in now.
+        ctx().sPasswordBD = Settings::instance().value(setting::JetPassword);
+        schema::createDatabaseFile(RutaBaseDeLaEstacion(), ctx().sPasswordBD, schema::stationSchema());
+        CreaInstansciasDeConexionABasesDeDatos();
+        ASSERT_TRUE(ConectaVXDataBase());
+
+        ctx().sIdInstitucion = "ABC123";
+        ctx().sTerminacionID = "WXYZ";
+        motor = app.filePath("Motor de actualizacion.exe");
+        ASSERT_TRUE(writeFile(motor, kMotorViejo));
+    }
+
+    void TearDown() override {
+        if (ctx().cnVXDataBase) ctx().cnVXDataBase->close();
+        resetContext();
+    }
+
+    // The mode the station database holds; the context starts with the other one, so
+    // only the re-read profile can steer the update.
+    void stationMode(int mode) {
+        ctx().cnVXDataBase->execute("UPDATE TBL_PARAMETROS SET VersionPlataforma = ?", {mode});
+        ctx().iVersionPlataforma = mode == 2 ? 1 : 2;
+    }
+
+    // Runs the click; true when the program ended.
+    bool click() {
+        svc.dialogs->setNextAnswer(vbYes);
+        try {
+            cmdActualizaElSistemaClick();
+        } catch (const ProgramEnd&) {
+            return true;
+        }
+        return false;
+    }
+
+    QString log() const { return QString::fromUtf8(readFile(app.databaseFolder() + "/LogVX.txt")); }
+
+    void expectFailureMessage() {
+        EXPECT_EQ(svc.dialogs->texts(), (QStringList{kPregunta, kSinDescarga}));
+        EXPECT_EQ(svc.dialogs->lastBox().style, 64);
+        EXPECT_EQ(svc.clock->pauses, (QList<int>{250, 250, 250, 250, 250}));
+        EXPECT_TRUE(svc.shell->calls.isEmpty());
+        EXPECT_FALSE(QFile::exists(motor)) << "a refused or older engine stays in the program folder";
+        EXPECT_FALSE(QFile::exists(motor + ".sig"));
+        EXPECT_TRUE(vxtest::leftoverTempFiles(app.path()).isEmpty());
+    }
+
+    test::ScopedFakeServices svc;
+    test::TempAppFolder app;
+    test::TestSettings settings;
+    HttpServer server;
+    vxadmin::SigningKeyPair keys;
+    QString rutaWeb;
+    QByteArray engineBody;
+    std::optional<QByteArray> sigBody;
+    std::atomic<int> engineRequests{0};
+    std::atomic<int> sigRequests{0};
+    QString motor;
+};
+
+TEST_F(ActualizacionDelSistema, DecliningChangesNothing) {
+    stationMode(2);
+    const struct {
+        const char* why;
+        std::optional<int> answer;
+    } cases[] = {{"No", vbNo}, {"closed: the default button", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        svc.dialogs->clear();
+        if (c.answer) svc.dialogs->setNextAnswer(*c.answer);
+        EXPECT_NO_THROW(cmdActualizaElSistemaClick());
+        ASSERT_EQ(svc.dialogs->boxes.size(), 1);
+        EXPECT_EQ(svc.dialogs->lastBox().text, kPregunta);
+        EXPECT_EQ(svc.dialogs->lastBox().style, 324);
+        EXPECT_EQ(ctx().iVersionPlataforma, 1) << "the profile is read only after a Yes";
+        EXPECT_EQ(sigRequests + engineRequests, 0);
+        EXPECT_TRUE(svc.shell->calls.isEmpty());
+        EXPECT_EQ(readFile(motor), kMotorViejo);
+    }
+}
+
+TEST_F(ActualizacionDelSistema, LocalModeStartsTheServersOrTheInstalledEngine) {
+    enum Firma { SinFirma, FirmaValida, FirmaAjena };
+    const struct {
+        const char* why;
+        bool enElServidor;
+        Firma firma;
+        bool instalado;
+        QByteArray arranca;  // empty: nothing starts, the "not found" message shows
+        bool registrado;
+    } cases[] = {
+        {"server engine without a signature", true, SinFirma, true, kMotorNuevo, false},
+        {"server engine with a valid signature", true, FirmaValida, false, kMotorNuevo, false},
+        {"server engine signed by another key", true, FirmaAjena, true, kMotorViejo, true},
+        {"no server engine, an earlier one installed", false, SinFirma, true, kMotorViejo, false},
+        {"no engine anywhere", false, SinFirma, false, QByteArray(), false},
+    };
+    const QString otraClave = vxadmin::generateSigningKeyPair().secretKeyHex;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        svc.dialogs->clear();
+        svc.shell->calls.clear();
+        svc.clock->pauses.clear();
+        QFile::remove(app.databaseFolder() + "/LogVX.txt");
+        stationMode(1);
+
+        // The school server's folder; its "Actualizaciones" subfolder exists only with an engine.
+        const QString servidor = app.filePath(QStringLiteral("servidor %1/Escuela").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(servidor));
+        ctx().sRutaBDLocal = servidor + "/VXDBMSLocal.vxx";
+        const QString actualizaciones = servidor + "/Actualizaciones";
+        if (c.enElServidor) {
+            ASSERT_TRUE(QDir().mkpath(actualizaciones));
+            ASSERT_TRUE(writeFile(actualizaciones + "/Motor de actualizacion.exe", kMotorNuevo));
+            if (c.firma != SinFirma) {
+                ASSERT_TRUE(writeFile(actualizaciones + "/Motor de actualizacion.exe.sig",
+                                      signatureOf(kMotorNuevo, c.firma == FirmaValida ? keys.secretKeyHex
+                                                                                      : otraClave)));
+            }
+        }
+        QFile::remove(motor);
+        if (c.instalado) {
+            ASSERT_TRUE(writeFile(motor, kMotorViejo));
+        }
+
+        const bool ended = click();
+
+        EXPECT_EQ(ctx().iVersionPlataforma, 1);
+        EXPECT_EQ(sigRequests + engineRequests, 0) << "Local mode never downloads";
+        EXPECT_EQ(log().contains("cmdActualizaElSistemaClick"), c.registrado) << log().toStdString();
+        if (c.arranca.isEmpty()) {
+            EXPECT_FALSE(ended);
+            EXPECT_EQ(svc.dialogs->texts(), (QStringList{kPregunta, kSinMotor}));
+            EXPECT_EQ(svc.dialogs->lastBox().style, 64);
+            EXPECT_TRUE(svc.shell->calls.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(svc.dialogs->texts(), QStringList{kPregunta});
+        EXPECT_EQ(readFile(motor), c.arranca);
+        EXPECT_TRUE(QFileInfo(motor).permission(QFile::ExeOwner));
+        ASSERT_EQ(svc.shell->calls.size(), 1);
+        EXPECT_EQ(svc.shell->calls[0].program, motor);
+        EXPECT_EQ(svc.shell->calls[0].parameters, "1;" + actualizaciones + ";ABC123WXYZ");
+        EXPECT_EQ(svc.shell->calls[0].workingFolder, QString());
+        const bool copiado = c.arranca == kMotorNuevo;
+        EXPECT_EQ(svc.clock->pauses, copiado ? (QList<int>{250, 500}) : (QList<int>{500}));
+    }
+}
+
+TEST_F(ActualizacionDelSistema, CloudModeStartsTheDownloadedSignedEngine) {
+    stationMode(2);
+
+    EXPECT_TRUE(click());
+
+    EXPECT_EQ(ctx().iVersionPlataforma, 2);
+    EXPECT_EQ(svc.dialogs->texts(), QStringList{kPregunta});
+    EXPECT_EQ(readFile(motor), kMotorNuevo);
+    EXPECT_TRUE(QFileInfo(motor).permission(QFile::ExeOwner));
+    EXPECT_FALSE(QFile::exists(motor + ".sig"));
+    ASSERT_EQ(svc.shell->calls.size(), 1);
+    EXPECT_EQ(svc.shell->calls[0].program, motor);
+    EXPECT_EQ(svc.shell->calls[0].parameters, "2;;ABC123WXYZ");
+    EXPECT_EQ(svc.clock->pauses, QList<int>{500});
+    EXPECT_EQ(engineRequests, 1);
+    EXPECT_EQ(sigRequests, 1);
+
+    // The blanks of the path travel encoded, the lower-case folder as written.
+    bool seen = false;
+    for (const auto& r : server.seen())
+        seen = seen || r.target == QStringLiteral("/instaladores%1/Sistema/Estacion/Motor%20de%20actualizacion.exe")
+                                       .arg(kVersionMayor)
+                                       .toStdString();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(ActualizacionDelSistema, TheDownloadedEngineRunsWithItsCommandLineAsOneArgument) {
+    stationMode(2);
+    engineBody = "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/argumentos.tmp\"\n"
+                 "mv \"$(dirname \"$0\")/argumentos.tmp\" \"$(dirname \"$0\")/argumentos\"\n";
+    sigBody = signatureOf(engineBody, keys.secretKeyHex);
+    services().shell = std::make_shared<LinuxShell>();
+
+    EXPECT_TRUE(click());
+
+    // The engine runs on its own; wait for what it wrote.
+    const QString salida = app.filePath("argumentos");
+    for (int i = 0; i < 1000 && !QFile::exists(salida); ++i) QThread::msleep(10);
+    EXPECT_EQ(readFile(salida), "1|2;;ABC123WXYZ");
+}
+
+TEST_F(ActualizacionDelSistema, CloudModeNeverStartsAnEngineWithoutAValidSignature) {
+    const QString otraClave = vxadmin::generateSigningKeyPair().secretKeyHex;
+    const QByteArray firmaBuena = *sigBody;
+    const struct {
+        const char* why;
+        std::optional<QByteArray> firma;
+        QByteArray motorServido;
+        QString clavePublica;
+        bool registrado;  // a signature that arrived and failed is logged
+    } cases[] = {
+        {"no signature on the server", std::nullopt, kMotorNuevo, keys.publicKeyHex, false},
+        {"signed by another key", signatureOf(kMotorNuevo, otraClave), kMotorNuevo, keys.publicKeyHex, true},
+        {"engine altered after signing", firmaBuena, kMotorNuevo + "x", keys.publicKeyHex, true},
+        {"not a signature", QByteArray("firma"), kMotorNuevo, keys.publicKeyHex, true},
+        {"no public key installed", firmaBuena, kMotorNuevo, QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        svc.dialogs->clear();
+        svc.clock->pauses.clear();
+        engineRequests = 0;
+        sigRequests = 0;
+        QFile::remove(app.databaseFolder() + "/LogVX.txt");
+        ASSERT_TRUE(writeFile(motor, kMotorViejo));
+        stationMode(2);
+        sigBody = c.firma;
+        engineBody = c.motorServido;
+        settings.set(setting::UpdatePublicKey, c.clavePublica);
+
+        EXPECT_FALSE(click());
+
+        expectFailureMessage();
+        EXPECT_EQ(sigRequests, 6);
+        EXPECT_EQ(engineRequests, c.firma ? 6 : 0) << "no engine is fetched without its signature";
+        EXPECT_EQ(log().count("DownExe"), c.registrado ? 6 : 0) << log().toStdString();
+    }
+}
+
+TEST_F(ActualizacionDelSistema, CloudModeWithTheServerUnreachable) {
+    stationMode(2);
+    settings.set(setting::WebDownloadUrl, QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+
+    EXPECT_FALSE(click());
+
+    expectFailureMessage();
+    EXPECT_EQ(log(), QString()) << "an unreachable server is no unexpected failure";
+}
+
+TEST_F(ActualizacionDelSistema, AnEngineThatCannotStartKeepsTheLauncherRunning) {
+    stationMode(2);
+    svc.shell->result = false;
+
+    EXPECT_FALSE(click());
+
+    EXPECT_EQ(svc.dialogs->texts(), QStringList{kPregunta});
+    EXPECT_EQ(svc.shell->calls.size(), 1);
+    EXPECT_TRUE(svc.clock->pauses.isEmpty());
+    EXPECT_TRUE(log().contains("cmdActualizaElSistemaClick")) << log().toStdString();
+}
+
+TEST(ActualizacionDelSistemaUrl, BuiltFromTheWebServerSetting) {
+    test::TestSettings settings;
+    const QString ruta =
+        QStringLiteral("/instaladores%1/Sistema/Estacion/Motor de actualizacion.exe").arg(kVersionMayor);
+    const struct {
+        const char* setting;
+        QString url;
+    } cases[] = {
+        {"http://descargas.veltrano.example", "http://descargas.veltrano.example" + ruta},
+        {"http://descargas.veltrano.example/", "http://descargas.veltrano.example" + ruta},
+        {" descargas.veltrano.example ", "http://descargas.veltrano.example" + ruta},
+        {"https://10.0.0.5:8443", "https://10.0.0.5:8443" + ruta},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        settings.set(setting::WebDownloadUrl, c.setting);
+        EXPECT_EQ(URLDelMotorDeActualizacion(), c.url);
+    }
+}
+
+TEST(ActualizacionDelSistemaCarpeta, OnlyBesideAnAbsoluteDatabasePath) {
+    resetContext();
+    const struct {
+        const char* rutaBD;
+        QString carpeta;
+    } cases[] = {
+        {"/srv/escuela/VXDBMSLocal.vxx", "/srv/escuela/Actualizaciones"},
+        {"/srv/escuela/", "/srv/escuela/Actualizaciones"},
+        {"cloud", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rutaBD);
+        ctx().sRutaBDLocal = c.rutaBD;
+        EXPECT_EQ(CarpetaDeActualizacionesDelServidor(), c.carpeta);
+    }
+    resetContext();
+}
+
+}  // namespace

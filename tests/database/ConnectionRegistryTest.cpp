@@ -1,0 +1,151 @@
+// The three connections, their connection strings, the station database kept usable
+// and the one-shot hand-over of the cloud database name.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "LauncherFixture.h"
+#include "database/ConnectionRegistry.h"
+#include "db/Connection.h"
+#include "platform/AppPaths.h"
+#include "platform/Settings.h"
+#include "startup/PlatformContext.h"
+
+using namespace vx;
+using vx::test::LauncherFixture;
+
+namespace {
+
+class ConnectionRegistry : public LauncherFixture {};
+
+TEST_F(ConnectionRegistry, ConnectionStringsComeFromTheSettings) {
+    settings.set(setting::ServerHost, "dbhost");
+    EXPECT_EQ(CadenaDeConexionServidor("ESC0001"),
+              "Provider=sqloledb; Data Source=dbhost; Initial Catalog=ESC0001; User ID=ESC0001; "
+              "Password=Km72wQxe58@;");
+
+    // Another installation: another port and password, nothing built in.
+    settings.set(setting::ServerPort, "6432");
+    settings.set(setting::ServerPassword, "Otra#Clave9");
+    EXPECT_EQ(CadenaDeConexionServidor("DIST01"),
+              "Provider=sqloledb; Data Source=dbhost,6432; Initial Catalog=DIST01; User ID=DIST01; "
+              "Password=Otra#Clave9;");
+
+    EXPECT_EQ(CadenaDeConexionJet(RutaBaseDeLaEstacion(), ctx().sPasswordBD),
+              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + applicationFolder() +
+                  "/Base de datos/VXDataBase.mdb;Persist Security Info=False;JET OLEDB:DATABASE "
+                  "PASSWORD=qzk4830mwB;");
+}
+
+TEST_F(ConnectionRegistry, InstancesAreFreshClosedObjects) {
+    createStation();
+    CreaInstansciasDeConexionABasesDeDatos();
+    ASSERT_TRUE(ConectaVXDataBase());
+    const auto previous = ctx().cnVXDataBase;
+
+    CreaInstansciasDeConexionABasesDeDatos();
+    for (const auto& cn : {ctx().cnLocalBD, ctx().cnServidor, ctx().cnVXDataBase}) {
+        ASSERT_TRUE(cn);
+        EXPECT_FALSE(cn->isOpen());
+    }
+    EXPECT_NE(ctx().cnVXDataBase, previous);
+    EXPECT_TRUE(loggedProcedures().isEmpty());
+}
+
+TEST_F(ConnectionRegistry, MissingStationFileFailsQuietlyWithOneLogRecord) {
+    CreaInstansciasDeConexionABasesDeDatos();
+    EXPECT_FALSE(ConectaVXDataBase());
+    EXPECT_EQ(loggedProcedures(), QStringList{"ConectaVXDataBase"});
+    EXPECT_TRUE(fakes.dialogs->boxes.isEmpty());
+    EXPECT_TRUE(fakes.clock->pauses.isEmpty());  // nothing to reconnect
+    EXPECT_FALSE(ctx().cnVXDataBase->isOpen());
+}
+
+TEST_F(ConnectionRegistry, OpenStationOnlyAnswersTheLivenessQuery) {
+    createStation();
+    CreaInstansciasDeConexionABasesDeDatos();
+    ASSERT_TRUE(ConectaVXDataBase());
+    const auto opened = ctx().cnVXDataBase;
+    EXPECT_EQ(opened->mode(), db::adModeShareDenyNone);
+
+    EXPECT_TRUE(ConectaVXDataBase());
+    EXPECT_EQ(ctx().cnVXDataBase, opened);
+    EXPECT_TRUE(fakes.clock->pauses.isEmpty());
+}
+
+TEST_F(ConnectionRegistry, StaleStationConnectionIsReplacedOnceAfter500Ms) {
+    const QString station = createStation();
+    const QByteArray bytes = app.readFile("Base de datos/VXDataBase.mdb");
+    CreaInstansciasDeConexionABasesDeDatos();
+    ASSERT_TRUE(ConectaVXDataBase());
+
+    // The file was replaced behind the open connection: the fresh open succeeds.
+    ASSERT_TRUE(QFile::remove(station));
+    ASSERT_TRUE(app.writeFile("Base de datos/VXDataBase.mdb", bytes));
+    const auto stale = ctx().cnVXDataBase;
+    EXPECT_TRUE(ConectaVXDataBase());
+    EXPECT_EQ(fakes.clock->pauses, QList<int>{500});
+    EXPECT_NE(ctx().cnVXDataBase, stale);
+    EXPECT_TRUE(ctx().cnVXDataBase->isOpen());
+    EXPECT_TRUE(loggedProcedures().isEmpty());
+
+    // The file is gone: one reconnection, then the failed open is logged once.
+    ASSERT_TRUE(QFile::remove(station));
+    fakes.clock->pauses.clear();
+    EXPECT_FALSE(ConectaVXDataBase());
+    EXPECT_EQ(fakes.clock->pauses, QList<int>{500});
+    EXPECT_EQ(loggedProcedures(), QStringList{"ConectaVXDataBase"});
+    EXPECT_FALSE(ctx().cnVXDataBase->isOpen());
+    EXPECT_TRUE(fakes.dialogs->boxes.isEmpty());
+}
+
+TEST_F(ConnectionRegistry, CloudNameIsHandedOverOnceAndTrimmed) {
+    const QString station = createStation();
+    // A second parameter row must be emptied too.
+    execOn(station, "INSERT INTO TBL_PARAMETROS (idconf, CadenaDeConexion) VALUES (2, ?)", {"vieja"});
+    execOn(station, "UPDATE TBL_PARAMETROS SET CadenaDeConexion = ? WHERE idconf = 1", {"  ESC0001 \t"});
+    CreaInstansciasDeConexionABasesDeDatos();
+
+    EXPECT_EQ(LeeLaCadenaDeConexion(), "ESC0001");
+    EXPECT_EQ(LeeLaCadenaDeConexion(), "");
+    EXPECT_EQ(valueOn(station, "SELECT COUNT(*) FROM TBL_PARAMETROS WHERE CadenaDeConexion = ''").toInt(), 2);
+
+    // A Null reads as nothing and is replaced by an empty text.
+    execOn(station, "UPDATE TBL_PARAMETROS SET CadenaDeConexion = Null");
+    EXPECT_EQ(LeeLaCadenaDeConexion(), "");
+    EXPECT_EQ(valueOn(station, "SELECT COUNT(*) FROM TBL_PARAMETROS WHERE CadenaDeConexion = ''").toInt(), 2);
+    EXPECT_TRUE(loggedProcedures().isEmpty());
+}
+
+TEST_F(ConnectionRegistry, HandOverWithoutStationReturnsNothing) {
+    CreaInstansciasDeConexionABasesDeDatos();
+    EXPECT_EQ(LeeLaCadenaDeConexion(), "");
+    EXPECT_EQ(loggedProcedures(), QStringList{"ConectaVXDataBase"});
+}
+
+TEST_F(ConnectionRegistry, CloudLoginStoresTheNameAndOtherModesClearIt) {
+    const QString station = createStation();
+    CreaInstansciasDeConexionABasesDeDatos();
+
+    ctx().iVersionPlataforma = 2;
+    ctx().sCadenaCloudDeLaInstitucion = "esc_o'higgins";  // stored as typed, never part of the SQL
+    GuardaLaCadenaDeConexionCloudEnLaBaseDeLaEstacionLocal();
+    EXPECT_EQ(valueOn(station, "SELECT CadenaDeConexion FROM TBL_PARAMETROS").text(), "esc_o'higgins");
+
+    for (int mode : {1, 0}) {
+        execOn(station, "UPDATE TBL_PARAMETROS SET CadenaDeConexion = 'ESC0001'");
+        ctx().iVersionPlataforma = mode;
+        GuardaLaCadenaDeConexionCloudEnLaBaseDeLaEstacionLocal();
+        const db::Value stored = valueOn(station, "SELECT CadenaDeConexion FROM TBL_PARAMETROS");
+        EXPECT_FALSE(stored.isNull()) << mode;
+        EXPECT_EQ(stored.text(), "") << mode;
+    }
+
+    ctx().iVersionPlataforma = 2;
+    ctx().sCadenaCloudDeLaInstitucion = "ESC0002";
+    GuardaLaCadenaDeConexionCloudEnLaBaseDeLaEstacionLocal();
+    EXPECT_EQ(LeeLaCadenaDeConexion(), "ESC0002");
+    EXPECT_TRUE(loggedProcedures().isEmpty());
+}
+
+}  // namespace

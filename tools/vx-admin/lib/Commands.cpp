@@ -1,0 +1,384 @@
+#include "Commands.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+
+#include "AdminError.h"
+#include "Cli.h"
+#include "Demo.h"
+#include "InstallSettings.h"
+#include "PgAdmin.h"
+#include "Platform.h"
+#include "Server.h"
+#include "Station.h"
+#include "Users.h"
+#include "db/Connection.h"
+#include "platform/Error.h"
+#include "platform/Settings.h"
+
+namespace vxadmin {
+
+using namespace cli;
+
+namespace {
+
+// --settings and --set, shared by every command that writes or opens databases.
+struct SettingsOptions {
+    QCommandLineOption file{"settings", "Archivo de ajustes instalado (por omisión: los documentados).", "archivo"};
+    QCommandLineOption set{"set", "Cambia un ajuste: sección/clave=valor (se puede repetir).", "ajuste"};
+
+    void addTo(QCommandLineParser& p) const { p.addOptions({file, set}); }
+
+    // fallbackFile is used when --settings is absent and the file exists.
+    InstallSettings load(const QCommandLineParser& p, const QString& fallbackFile = {}) const {
+        InstallSettings s = p.isSet(file)                                          ? InstallSettings::fromFile(p.value(file))
+                            : !fallbackFile.isEmpty() && QFileInfo(fallbackFile).isFile() ? InstallSettings::fromFile(fallbackFile)
+                                                                                   : InstallSettings::defaults();
+        for (const QString& a : p.values(set)) s.setAssignment(a);
+        return s;
+    }
+};
+
+// Where the database server is: options, else VX_PG_*, else the settings.
+struct ServerOptions {
+    QCommandLineOption host{"pg-host", "Servidor de bases de datos (VX_PG_HOST).", "host"};
+    QCommandLineOption port{"pg-port", "Puerto del servidor (VX_PG_PORT).", "puerto"};
+    QCommandLineOption user{"pg-user", "Superusuario del servidor (VX_PG_ADMIN_USER); su contraseña solo se toma de "
+                                       "VX_PG_ADMIN_PASSWORD.",
+                            "usuario"};
+
+    bool withUser = false;
+
+    void addTo(QCommandLineParser& p, bool superuser) {
+        p.addOptions({host, port});
+        withUser = superuser;
+        if (withUser) p.addOption(user);
+    }
+
+    PgAdminOptions load(const QCommandLineParser& p, const InstallSettings* settings = nullptr) const {
+        PgAdminOptions o = PgAdminOptions::fromEnvironment();
+        if (settings && qEnvironmentVariableIsEmpty("VX_PG_HOST")) o.host = settings->value(vx::setting::ServerHost, o.host);
+        if (settings && qEnvironmentVariableIsEmpty("VX_PG_PORT"))
+            o.port = settings->value(vx::setting::ServerPort, QString::number(o.port)).toInt();
+        if (p.isSet(host)) o.host = p.value(host);
+        if (p.isSet(port)) {
+            bool ok = false;
+            o.port = p.value(port).toInt(&ok);
+            if (!ok) throw AdminError("puerto no válido: " + p.value(port));
+        }
+        if (withUser && p.isSet(user)) o.user = p.value(user);
+        return o;
+    }
+};
+
+// The platform database a user command works on: a Local file or a server database.
+struct TargetOptions {
+    QCommandLineOption file{"db", "Base de datos Local (VXDBMSLocal.vxx).", "archivo"};
+    QCommandLineOption server{"server-db", "Base de datos de una institución Cloud en el servidor.", "base"};
+
+    void addTo(QCommandLineParser& p) const { p.addOptions({file, server}); }
+
+    void open(const QCommandLineParser& p, vx::db::Connection& db, const SettingsOptions& so,
+              const ServerOptions& server_) const {
+        if (p.isSet(file) == p.isSet(server)) throw AdminError("indica --db o --server-db (uno de los dos)");
+        if (p.isSet(file)) {
+            const QString path = p.value(file);
+            const InstallSettings s = so.load(p, QFileInfo(path).absolutePath() + "/launcher.ini");
+            openLocalPlatform(db, path, s.value(vx::setting::JetPassword));
+        } else {
+            const InstallSettings s = so.load(p);
+            openServerDatabase(db, server_.load(p, &s), p.value(server), s);
+        }
+    }
+};
+
+int intOption(const QCommandLineParser& p, const QCommandLineOption& o, int fallback) {
+    if (!p.isSet(o)) return fallback;
+    bool ok = false;
+    const int v = p.value(o).toInt(&ok);
+    if (!ok) throw AdminError("--" + o.names().constLast() + " no es un número: " + p.value(o));
+    return v;
+}
+
+void printIds(const QList<UserSpec>& users, const QStringList& ids) {
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        out() << ids[i] << "  " << users[i].login << "  (" << kindName(users[i].kind) << ")\n";
+}
+
+// Runs body and turns its failures into the command's exit status.
+template <class F>
+int guarded(const QString& name, F&& body) {
+    try {
+        body();
+        return kOk;
+    } catch (const AdminError& e) {
+        return finish(false, name, e.message());
+    } catch (const vx::Error& e) {
+        return finish(false, name, e.text());
+    }
+}
+
+}  // namespace
+
+int stationCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Crea la base de datos de la estación (\"Base de datos/VXDataBase.mdb\") y el archivo de ajustes "
+        "(launcher.ini) de una instalación del lanzador, legibles solo por su dueño.");
+    const QCommandLineOption dir("dir", "Carpeta del programa.", "carpeta");
+    const QCommandLineOption mode("mode", "Modo de la plataforma: local o cloud.", "modo");
+    const QCommandLineOption dbFolder("db-folder", "Local: carpeta de VXDBMSLocal.vxx (por omisión la del programa).",
+                                      "carpeta");
+    const QCommandLineOption route("distributor", "Cloud: TERMINACION=BASE, la base del distribuidor que atiende los "
+                                                  "IDs con esa terminación (se puede repetir).",
+                                   "ruta");
+    const QCommandLineOption force("force", "Reemplaza la base de la estación y los ajustes existentes.");
+    SettingsOptions so;
+    p.addOptions({dir, mode, dbFolder, route, force});
+    so.addTo(p);
+    int code = kOk;
+    if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&dir, &mode}, &code)) return code;
+    return guarded(name, [&] {
+        StationSpec spec;
+        spec.programFolder = p.value(dir);
+        if (!parsePlatformMode(p.value(mode), &spec.mode)) throw AdminError("modo desconocido: " + p.value(mode));
+        spec.platformFolder = p.value(dbFolder);
+        for (const QString& r : p.values(route)) spec.distributors << parseDistributorRoute(r);
+        spec.replace = p.isSet(force);
+        createStation(spec, so.load(p));
+        out() << stationFile(spec.programFolder) << "\n" << settingsFilePath(spec.programFolder) << "\n";
+    });
+}
+
+int platformCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Crea la base de datos Local de una institución en una carpeta: \"VXDBMSLocal.vxx\" a partir de la "
+        "plantilla del programa y su compañero \"VXDBMSLocal.mdb\"; con --users agrega los usuarios de un "
+        "archivo CSV.");
+    const QCommandLineOption dir("dir", "Carpeta de la base de datos.", "carpeta");
+    const QCommandLineOption institution("institution", "ID de la institución (6 caracteres).", "id");
+    const QCommandLineOption ending("ending", "Terminación del ID (4 caracteres).", "terminacion");
+    const QCommandLineOption insName("name", "Nombre de la institución.", "nombre");
+    const QCommandLineOption days("days", "Días de vigencia de los alumnos (365).", "dias");
+    const QCommandLineOption users("users", "Archivo CSV de usuarios (ver import-users --help).", "archivo");
+    const QCommandLineOption force("force", "Reemplaza una base de datos existente.");
+    SettingsOptions so;
+    p.addOptions({dir, institution, ending, insName, days, users, force});
+    so.addTo(p);
+    int code = kOk;
+    if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&dir, &institution, &ending, &insName}, &code))
+        return code;
+    return guarded(name, [&] {
+        const QString folder = p.value(dir);
+        const InstallSettings s = so.load(p, folder + "/launcher.ini");
+        const InstitutionSpec spec{p.value(institution).trimmed().toUpper(), p.value(ending).trimmed().toUpper(),
+                                   p.value(insName), intOption(p, days, 365)};
+        // A bad users file stops the command before anything is written.
+        const QList<UserSpec> list = p.isSet(users) ? readUsersCsv(p.value(users)) : QList<UserSpec>{};
+        const QString jet = s.value(vx::setting::JetPassword);
+        createLocalPlatform(folder, spec, jet, InstallSettings::defaults().value(vx::setting::JetPassword),
+                            p.isSet(force));
+        QStringList ids;
+        if (!list.isEmpty()) {
+            vx::db::Connection db;
+            openLocalPlatform(db, platformFile(folder), jet);
+            try {
+                ids = addUsers(db, list);
+            } catch (...) {
+                db.close();
+                if (!p.isSet(force)) {
+                    QFile::remove(platformFile(folder));
+                    QFile::remove(companionFile(folder));
+                }
+                throw;
+            }
+        }
+        out() << platformFile(folder) << "\n" << companionFile(folder) << "\n";
+        printIds(list, ids);
+    });
+}
+
+int addUserCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription("Agrega un usuario a la base de datos de una institución (Local o Cloud).");
+    const QCommandLineOption kind("kind", "alumno, profesor o coordinador (student, teacher, coordinator).", "tipo");
+    const QCommandLineOption id("id", "ID del usuario (p. ej. E00012; C00001 y P00001 son las cuentas integradas). "
+                                      "Por omisión el siguiente libre.",
+                                "id");
+    const QCommandLineOption login("login", "Nombre de usuario.", "usuario");
+    const QCommandLineOption password("password", "Contraseña (mejor --password-stdin).", "contraseña");
+    const QCommandLineOption passwordStdin("password-stdin", "Lee la contraseña de la primera línea de la entrada.");
+    const QCommandLineOption userName("name", "Nombre.", "nombre");
+    const QCommandLineOption surname("surname", "Apellidos.", "apellidos");
+    const QCommandLineOption email("email", "Correo electrónico.", "correo");
+    const QCommandLineOption confirmed("confirmed", "El perfil ya está confirmado (no se pide al primer ingreso).");
+    TargetOptions target;
+    SettingsOptions so;
+    ServerOptions server;
+    p.addOptions({kind, id, login, password, passwordStdin, userName, surname, email, confirmed});
+    target.addTo(p);
+    server.addTo(p, false);
+    so.addTo(p);
+    int code = kOk;
+    if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&kind, &login, &userName}, &code)) return code;
+    return guarded(name, [&] {
+        UserSpec u;
+        if (!parseUserKind(p.value(kind), &u.kind)) throw AdminError("tipo desconocido: " + p.value(kind));
+        u.id = p.value(id).trimmed().toUpper();
+        u.login = p.value(login);
+        if (p.isSet(password) == p.isSet(passwordStdin)) throw AdminError("indica --password o --password-stdin");
+        if (p.isSet(passwordStdin)) {
+            QTextStream in(stdin);
+            u.password = in.readLine();
+        } else {
+            u.password = p.value(password);
+        }
+        u.name = p.value(userName);
+        u.surname = p.value(surname);
+        u.email = p.value(email);
+        u.confirmed = p.isSet(confirmed);
+        vx::db::Connection db;
+        target.open(p, db, so, server);
+        const QStringList ids = addUsers(db, {u});
+        printIds({u}, ids);
+    });
+}
+
+int importUsersCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Agrega los usuarios de un archivo CSV a la base de datos de una institución; se guardan todos o "
+        "ninguno.\n\nPrimera línea: los nombres de las columnas, separados por coma o punto y coma: kind, "
+        "login, password, name (obligatorias) e id, surname, email, confirmed (opcionales). kind: alumno, "
+        "profesor o coordinador; confirmed: si o no.");
+    const QCommandLineOption csv("csv", "Archivo CSV (UTF-8).", "archivo");
+    TargetOptions target;
+    SettingsOptions so;
+    ServerOptions server;
+    p.addOption(csv);
+    target.addTo(p);
+    server.addTo(p, false);
+    so.addTo(p);
+    int code = kOk;
+    if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&csv}, &code)) return code;
+    return guarded(name, [&] {
+        const QList<UserSpec> users = readUsersCsv(p.value(csv));
+        vx::db::Connection db;
+        target.open(p, db, so, server);
+        printIds(users, addUsers(db, users));
+    });
+}
+
+int distributorCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Crea en el servidor la base de datos de un distribuidor (directorio de sus instituciones) y su "
+        "inicio de sesión del mismo nombre, con la contraseña del servidor de los ajustes.");
+    const QCommandLineOption database("database", "Nombre de la base (minúsculas, dígitos y _).", "base");
+    const QCommandLineOption reseller("reseller", "ID del distribuidor en TBL_DistribuidoresInfo (R00001).", "id");
+    const QCommandLineOption logo("logo-url", "Dirección del logotipo del distribuidor.", "url");
+    SettingsOptions so;
+    ServerOptions server;
+    p.addOptions({database, reseller, logo});
+    server.addTo(p, true);
+    so.addTo(p);
+    int code = kOk;
+    if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&database}, &code)) return code;
+    return guarded(name, [&] {
+        const InstallSettings s = so.load(p);
+        PgAdmin admin(server.load(p));
+        createDistributor(admin, {p.value(database), p.value(reseller).isEmpty() ? "R00001" : p.value(reseller).toUpper(),
+                                  p.value(logo)},
+                          s);
+        out() << p.value(database) << "\n";
+    });
+}
+
+int institutionCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Crea en el servidor la base de datos Cloud de una institución y su inicio de sesión del mismo "
+        "nombre, la registra en el directorio de su distribuidor y agrega los usuarios de --users.");
+    const QCommandLineOption distributor("distributor", "Base del distribuidor que la lista.", "base");
+    const QCommandLineOption database("database", "Nombre de la base de la institución (por omisión vx_<id><terminación>).",
+                                      "base");
+    const QCommandLineOption institution("institution", "ID de la institución (6 caracteres).", "id");
+    const QCommandLineOption ending("ending", "Terminación del ID (4 caracteres).", "terminacion");
+    const QCommandLineOption insName("name", "Nombre de la institución.", "nombre");
+    const QCommandLineOption days("days", "Días de vigencia de los alumnos (365).", "dias");
+    const QCommandLineOption reseller("reseller", "ID del distribuidor (ins_res, R00001).", "id");
+    const QCommandLineOption distribution("distribution", "Distribución que reciben los paneles.", "texto");
+    const QCommandLineOption users("users", "Archivo CSV de usuarios (ver import-users --help).", "archivo");
+    const QCommandLineOption force("force", "Reemplaza la base de la institución si ya existe (sus datos se pierden).");
+    SettingsOptions so;
+    ServerOptions server;
+    p.addOptions({distributor, database, institution, ending, insName, days, reseller, distribution, users, force});
+    server.addTo(p, true);
+    so.addTo(p);
+    int code = kOk;
+    if (!parse(p, name, args, 0, &code) ||
+        !requireOptions(p, name, {&distributor, &institution, &ending, &insName}, &code))
+        return code;
+    return guarded(name, [&] {
+        const InstallSettings s = so.load(p);
+        CloudInstitutionSpec spec;
+        spec.distributorDatabase = p.value(distributor);
+        spec.institution = {p.value(institution).trimmed().toUpper(), p.value(ending).trimmed().toUpper(),
+                            p.value(insName), intOption(p, days, 365)};
+        spec.database = p.isSet(database) ? p.value(database)
+                                          : ("vx_" + spec.institution.id + spec.institution.ending).toLower();
+        if (p.isSet(reseller)) spec.resellerId = p.value(reseller).toUpper();
+        spec.distribution = p.value(distribution);
+        spec.replace = p.isSet(force);
+        const QList<UserSpec> list = p.isSet(users) ? readUsersCsv(p.value(users)) : QList<UserSpec>{};
+        PgAdmin admin(server.load(p));
+        const QStringList ids = createCloudInstitution(admin, spec, list, s);
+        out() << spec.database << "  ID " << spec.institution.id << spec.institution.ending << "\n";
+        printIds(list, ids);
+    });
+}
+
+int demoCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Prepara una instalación de demostración completa en una carpeta: el lanzador, la base de la "
+        "estación, los ajustes, la base de datos (Local: en la carpeta; Cloud: en el servidor de VX_PG_*), "
+        "la carpeta \"Utilerías/DLLs\", paneles de prueba que anotan su línea de órdenes en "
+        "panel-launches.log y usuarios de demostración cuyas contraseñas se muestran al final.");
+    const QCommandLineOption dir("dir", "Carpeta de la demostración.", "carpeta");
+    const QCommandLineOption mode("mode", "local (por omisión) o cloud.", "modo");
+    const QCommandLineOption launcher("launcher", "Programa ORVXLogIn (por omisión el compilado junto a vx-admin).",
+                                      "programa");
+    const QCommandLineOption prefix("server-prefix", "Cloud: prefijo de los nombres de base (vx_demo).", "prefijo");
+    const QCommandLineOption force("force", "Reemplaza una demostración existente (sus datos se pierden).");
+    SettingsOptions so;
+    ServerOptions server;
+    p.addOptions({dir, mode, launcher, prefix, force});
+    server.addTo(p, true);
+    so.addTo(p);
+    int code = kOk;
+    if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&dir}, &code)) return code;
+    return guarded(name, [&] {
+        DemoSpec spec;
+        spec.folder = p.value(dir);
+        if (p.isSet(mode) && !parsePlatformMode(p.value(mode), &spec.mode))
+            throw AdminError("modo desconocido: " + p.value(mode));
+        spec.launcher = p.value(launcher);
+        spec.force = p.isSet(force);
+        if (p.isSet(prefix)) spec.serverPrefix = p.value(prefix);
+        if (spec.mode == PlatformMode::Cloud) spec.server = server.load(p);
+        const DemoResult r = createDemo(spec, so.load(p));
+        out() << "Demostración lista en " << spec.folder << " (modo "
+              << (spec.mode == PlatformMode::Local ? "Local" : "Cloud") << ")\n";
+        if (spec.mode == PlatformMode::Cloud) out() << "ID de la institución: " << r.institutionId << "\n";
+        out() << "Usuarios de demostración:\n";
+        for (const DemoAccount& a : r.accounts)
+            out() << "  " << a.login.leftJustified(14) << " contraseña " << a.password << "  " << a.id << "  "
+                  << a.role << "\n";
+        out() << "Las contraseñas no se guardan en ningún otro lugar.\n";
+    });
+}
+
+}  // namespace vxadmin

@@ -1,0 +1,17 @@
+#pragma once
+// The provisioning commands of vx-admin; each takes its name and its own arguments
+// and returns the exit status (cli::kOk, kFailed, kUsage).
+#include <QString>
+#include <QStringList>
+
+namespace vxadmin {
+
+int stationCommand(const QString& name, const QStringList& args);
+int platformCommand(const QString& name, const QStringList& args);
+int addUserCommand(const QString& name, const QStringList& args);
+int importUsersCommand(const QString& name, const QStringList& args);
+int distributorCommand(const QString& name, const QStringList& args);
+int institutionCommand(const QString& name, const QStringList& args);
+int demoCommand(const QString& name, const QStringList& args);
+
+}  // namespace vxadmin

@@ -1,0 +1,205 @@
+#include "Demo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <cstdio>
+
+#include "AdminError.h"
+#include "Platform.h"
+#include "Server.h"
+#include "Users.h"
+#include "db/Connection.h"
+#include "platform/Settings.h"
+
+namespace vxadmin {
+
+namespace {
+
+const QString kLauncherName = QStringLiteral("ORVXLogIn");
+const QString kLibrariesFolder = QStringLiteral("Utilerías/DLLs");
+const QString kInstitution = QStringLiteral("I00001");
+const QString kEnding = QStringLiteral("00DM");
+
+constexpr QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
+// Readable passwords without characters the login drops or that are easily confused.
+QString freshPassword() {
+    static const QString alphabet = QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    QString out;
+    for (int i = 0; i < 10; ++i) out += alphabet[int(QRandomGenerator::system()->bounded(alphabet.size()))];
+    return out;
+}
+
+QList<UserSpec> demoUsers() {
+    auto user = [](UserKind kind, const QString& id, const QString& login, const QString& name,
+                   const QString& surname, bool confirmed) {
+        UserSpec u;
+        u.kind = kind;
+        u.id = id;
+        u.login = login;
+        u.password = freshPassword();
+        u.name = name;
+        u.surname = surname;
+        u.email = login + QStringLiteral("@demo.invalid");
+        u.confirmed = confirmed;
+        return u;
+    };
+    return {user(UserKind::Coordinator, "C00001", "coordinador", "Carmen", "Demo", true),
+            user(UserKind::Teacher, "P00001", "profesor", "Pablo", "Demo", true),
+            user(UserKind::Student, "E00001", "alumno", "Elena", "Demo", true),
+            // Shows the profile confirmation at the first login.
+            user(UserKind::Student, "E00002", "alumno.nuevo", "Ernesto", "Demo", false)};
+}
+
+bool holdsDemo(const QString& folder) {
+    for (const QString& name : {settingsFilePath(folder), stationFile(folder), platformFile(folder),
+                                folder + "/" + kLauncherName})
+        if (QFileInfo::exists(name)) return true;
+    return false;
+}
+
+void writeFile(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        throw AdminError("no se puede escribir " + path + ": " + out.errorString());
+    QFile::setPermissions(path, permissions);
+}
+
+void copyLauncher(const QString& launcher, const QString& folder) {
+    QFile source(launcher);
+    if (!source.open(QIODevice::ReadOnly)) throw AdminError("no se puede leer " + launcher + ": " + source.errorString());
+    writeFile(folder + "/" + kLauncherName, source.readAll(), kExecutable);
+}
+
+void writePanels(const QString& folder) {
+    // The launcher hands the session over as one argument; the stand-ins only record it.
+    const QByteArray script =
+        "#!/bin/sh\n"
+        "# Stand-in panel program of the demo installation: records its command line.\n"
+        "umask 077\n"
+        "printf '%s %s\\n' \"$(basename \"$0\")\" \"$*\" >> \"$(dirname \"$0\")/panel-launches.log\"\n";
+    for (const QString& name : demoPanelPrograms()) writeFile(folder + "/" + name, script, kExecutable);
+}
+
+QList<DemoAccount> accountsOf(const QList<UserSpec>& users, const QStringList& ids) {
+    QList<DemoAccount> out;
+    for (qsizetype i = 0; i < users.size(); ++i) {
+        const UserSpec& u = users[i];
+        QString role = kindName(u.kind);
+        if (!u.confirmed) role += QStringLiteral(" (perfil sin confirmar)");
+        out << DemoAccount{role, ids.value(i), u.login, u.password, u.confirmed};
+    }
+    return out;
+}
+
+DemoResult buildLocal(const DemoSpec& spec, const InstallSettings& settings, const QList<UserSpec>& users) {
+    createStation({spec.folder, PlatformMode::Local, spec.folder, {}, spec.force}, settings);
+    const QString jet = settings.value(vx::setting::JetPassword);
+    createLocalPlatform(spec.folder, {kInstitution, kEnding, QStringLiteral("Escuela de demostración Veltrano"), 365},
+                        jet, InstallSettings::defaults().value(vx::setting::JetPassword), spec.force);
+    vx::db::Connection db;
+    openLocalPlatform(db, platformFile(spec.folder), jet);
+    const QStringList ids = addUsers(db, users);
+    db.close();
+    return {kInstitution + kEnding, accountsOf(users, ids)};
+}
+
+DemoResult buildCloud(const DemoSpec& spec, InstallSettings settings, const QList<UserSpec>& users) {
+    const QString distributor = spec.serverPrefix + QStringLiteral("_distribuidor");
+    const QString institutionDb = spec.serverPrefix + "_" + kInstitution.toLower();
+    if (!isValidDatabaseName(distributor) || !isValidDatabaseName(institutionDb))
+        throw AdminError("'" + spec.serverPrefix + "' no sirve como prefijo de nombres de base (minúsculas, dígitos y _)");
+
+    PgAdmin admin(spec.server);
+    for (const QString& name : {distributor, institutionDb}) {
+        if (!admin.databaseExists(name) && !admin.roleExists(name)) continue;
+        if (!spec.force)
+            throw AdminError("la base de datos " + name + " ya existe en el servidor; usa --force para reemplazarla");
+        admin.dropLoginDatabase(name);
+    }
+
+    // The launcher reaches this server; its connection check needs some listening
+    // address, and the demo has no web server, so it knocks at the database server.
+    const QString host = spec.server.host, port = QString::number(spec.server.port);
+    settings.set(vx::setting::ServerHost, host);
+    settings.set(vx::setting::ServerPort, port);
+    settings.set(vx::setting::WebCheckUrl, QStringLiteral("https://%1:%2").arg(host, port));
+
+    createDistributor(admin, {distributor, QStringLiteral("R00001"), QString()}, settings);
+    QStringList ids;
+    try {
+        CloudInstitutionSpec s;
+        s.distributorDatabase = distributor;
+        s.database = institutionDb;
+        s.institution = {kInstitution, kEnding, QStringLiteral("Escuela de demostración Veltrano"), 365};
+        s.distribution = QStringLiteral("DEMO");
+        ids = createCloudInstitution(admin, s, users, settings);
+        createStation({spec.folder, PlatformMode::Cloud, {}, {{kEnding, distributor}}, spec.force}, settings);
+    } catch (...) {
+        try {
+            admin.dropLoginDatabase(institutionDb);
+            admin.dropLoginDatabase(distributor);
+        } catch (...) {
+        }
+        throw;
+    }
+    return {kInstitution + kEnding, accountsOf(users, ids)};
+}
+
+}  // namespace
+
+QStringList demoPanelPrograms() {
+    return {QStringLiteral("ORVXPanelAlumno.exe"), QStringLiteral("ORVXPanelMaestro.exe"),
+            QStringLiteral("ORVXPanelMembresia.exe")};
+}
+
+QString findLauncher(const QString& explicitPath) {
+    if (!explicitPath.isEmpty()) {
+        const QFileInfo f(explicitPath);
+        if (!f.isFile() || !f.isExecutable()) throw AdminError("no existe el programa " + explicitPath);
+        return f.absoluteFilePath();
+    }
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {here + "/" + kLauncherName, here + "/../src/" + kLauncherName,
+                                     here + "/../" + kLauncherName, here + "/../bin/" + kLauncherName}) {
+        const QFileInfo f(candidate);
+        if (f.isFile() && f.isExecutable()) return QDir::cleanPath(f.absoluteFilePath());
+    }
+    throw AdminError("no se encontró el programa " + kLauncherName + " junto a vx-admin; compílalo o indica --launcher");
+}
+
+DemoResult createDemo(const DemoSpec& spec, InstallSettings settings) {
+    if (spec.folder.isEmpty()) throw AdminError("falta la carpeta de la demostración");
+    const QString launcher = findLauncher(spec.launcher);
+    const QFileInfo folderInfo(spec.folder);
+    if (folderInfo.exists() && !folderInfo.isDir()) throw AdminError(spec.folder + " no es una carpeta");
+    if (!spec.force && folderInfo.isDir() && holdsDemo(spec.folder))
+        throw AdminError(spec.folder + " ya contiene una instalación; usa --force para reemplazarla (sus datos se pierden)");
+
+    const bool folderIsNew = !folderInfo.exists();
+    if (folderIsNew && !QDir().mkpath(spec.folder)) throw AdminError("no se puede crear la carpeta " + spec.folder);
+    DemoSpec s = spec;
+    s.folder = QDir::cleanPath(QFileInfo(spec.folder).absoluteFilePath());
+    try {
+        const QList<UserSpec> users = demoUsers();
+        DemoResult result = s.mode == PlatformMode::Local ? buildLocal(s, settings, users)
+                                                          : buildCloud(s, settings, users);
+        if (!QDir().mkpath(s.folder + "/" + kLibrariesFolder))
+            throw AdminError("no se puede crear " + s.folder + "/" + kLibrariesFolder);
+        writePanels(s.folder);
+        if (QFileInfo(launcher) != QFileInfo(s.folder + "/" + kLauncherName)) copyLauncher(launcher, s.folder);
+        return result;
+    } catch (...) {
+        if (folderIsNew) QDir(s.folder).removeRecursively();
+        throw;
+    }
+}
+
+}  // namespace vxadmin

@@ -1,0 +1,133 @@
+#include "Server.h"
+
+#include <QRegularExpression>
+
+#include "AdminError.h"
+#include "database/schema/Populate.h"
+#include "database/schema/Schema.h"
+#include "db/Connection.h"
+#include "platform/Error.h"
+#include "platform/Settings.h"
+
+namespace vxadmin {
+
+namespace {
+
+void checkReseller(const QString& id) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Z0-9]{1,6}$"));
+    if (!pattern.match(id).hasMatch()) throw AdminError("el ID de distribuidor '" + id + "' no tiene de 1 a 6 letras o dígitos");
+}
+
+void ensureResellerRow(vx::db::Connection& db, const QString& reseller, const QString& logoUrl) {
+    auto rs = db.execute(QStringLiteral("SELECT IdDistribuidor FROM TBL_DistribuidoresInfo WHERE IdDistribuidor = ?"),
+                         {reseller});
+    if (!rs.eof()) return;
+    rs.close();
+    db.execute(QStringLiteral("INSERT INTO TBL_DistribuidoresInfo (IdDistribuidor, UrlLogo, ImprimirLogoEnConstancias) "
+                              "VALUES (?, ?, ?)"),
+               {reseller, logoUrl, false});
+}
+
+// Runs body on a new login database; drops it again when body fails.
+template <class F>
+void withNewDatabase(PgAdmin& admin, const QString& name, const InstallSettings& settings, F&& body) {
+    admin.createLoginDatabase(name, settings.value(vx::setting::ServerPassword));
+    try {
+        vx::db::Connection db;
+        openServerDatabase(db, admin.options(), name, settings);
+        body(db);
+        db.close();
+    } catch (...) {
+        try {
+            admin.dropLoginDatabase(name);
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+void openServerDatabase(vx::db::Connection& db, const PgAdminOptions& server, const QString& name,
+                        const InstallSettings& settings) {
+    db.setConnectionString(vx::db::serverConnectionString(vx::db::serverDataSource(server.host, server.port), name,
+                                                          settings.value(vx::setting::ServerPassword)));
+    try {
+        db.open();
+    } catch (const vx::Error& e) {
+        if (e.errorClass() == vx::ErrorClass::LoginFailed)
+            throw AdminError("el servidor rechaza el inicio de sesión " + name + " con la contraseña del servidor de los ajustes");
+        throw AdminError("no se puede abrir la base de datos " + name + ": " + e.text());
+    }
+}
+
+void createDistributor(PgAdmin& admin, const DistributorSpec& spec, const InstallSettings& settings) {
+    checkReseller(spec.resellerId);
+    withNewDatabase(admin, spec.database, settings, [&](vx::db::Connection& db) {
+        try {
+            vx::schema::populate(db, vx::schema::centralSchema());
+            ensureResellerRow(db, spec.resellerId, spec.logoUrl);
+        } catch (const vx::Error& e) {
+            throw AdminError("no se pudieron crear las tablas del distribuidor: " + e.text());
+        }
+    });
+}
+
+QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& spec, const QList<UserSpec>& users,
+                                   const InstallSettings& settings) {
+    if (const QString problem = institutionProblem(spec.institution); !problem.isEmpty()) throw AdminError(problem);
+    checkReseller(spec.resellerId);
+    if (spec.distribution.size() > 50) throw AdminError("la distribución tiene más de 50 caracteres");
+    if (!isValidDatabaseName(spec.database))
+        throw AdminError("'" + spec.database + "' no es un nombre de base válido (minúsculas, dígitos y _)");
+
+    // The directory must take the institution before anything is created.
+    if (!admin.databaseExists(spec.distributorDatabase))
+        throw AdminError("no existe la base del distribuidor " + spec.distributorDatabase + " en el servidor");
+    vx::db::Connection directory;
+    openServerDatabase(directory, admin.options(), spec.distributorDatabase, settings);
+    try {
+        auto rs = directory.execute(QStringLiteral("SELECT ins_ide FROM TBL_INSTITUCION WHERE ins_ide = ?"),
+                                    {spec.institution.id});
+        if (!rs.eof() && !spec.replace)
+            throw AdminError("la institución " + spec.institution.id + " ya está en el directorio de " + spec.distributorDatabase);
+    } catch (const vx::Error& e) {
+        throw AdminError(spec.distributorDatabase + " no es una base de distribuidor: " + e.text());
+    }
+    if (spec.replace && admin.databaseExists(spec.database)) admin.dropLoginDatabase(spec.database);
+
+    QStringList ids;
+    withNewDatabase(admin, spec.database, settings, [&](vx::db::Connection& db) {
+        try {
+            vx::schema::populate(db, vx::schema::platformSchema());
+        } catch (const vx::Error& e) {
+            throw AdminError("no se pudieron crear las tablas de la plataforma: " + e.text());
+        }
+        setInstitution(db, spec.institution, spec.database);
+        if (!users.isEmpty()) ids = addUsers(db, users);
+
+        // Listed last: a failure above leaves the directory untouched.
+        try {
+            directory.beginTrans();
+            directory.execute(QStringLiteral("DELETE FROM TBL_INSTITUCION WHERE ins_ide = ?"), {spec.institution.id});
+            directory.execute(
+                QStringLiteral("INSERT INTO TBL_INSTITUCION (ins_ide, ins_res, ins_nom, Cloud, CadenaDeConexionCloud, "
+                               "Distribucion, auleon_EsIDAuleon, ObligarActualizarParametros, "
+                               "ins_DiasDeVigenciaDeAlumnos) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {spec.institution.id, spec.resellerId, spec.institution.name.trimmed(), true, spec.database,
+                 spec.distribution, false, false, spec.institution.validityDays});
+            ensureResellerRow(directory, spec.resellerId, QString());
+            directory.commitTrans();
+        } catch (const vx::Error& e) {
+            try {
+                directory.rollbackTrans();
+            } catch (...) {
+            }
+            throw AdminError("no se pudo registrar la institución en " + spec.distributorDatabase + ": " + e.text());
+        }
+    });
+    return ids;
+}
+
+}  // namespace vxadmin

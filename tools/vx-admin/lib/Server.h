@@ -1,0 +1,50 @@
+#pragma once
+// Cloud mode on the platform's database server: one database and login per
+// distributor (the directory of its institutions) and per institution (the
+// platform tables). Every login's password is the shared server password of the
+// settings; its name is the database name.
+#include <QList>
+#include <QString>
+
+#include "InstallSettings.h"
+#include "PgAdmin.h"
+#include "Platform.h"
+#include "Users.h"
+
+namespace vx::db {
+class Connection;
+}
+
+namespace vxadmin {
+
+struct DistributorSpec {
+    QString database;                 // e.g. vx_dist_mexico
+    QString resellerId = "R00001";    // IdDistribuidor of its print settings row
+    QString logoUrl;
+};
+
+struct CloudInstitutionSpec {
+    QString distributorDatabase;  // directory that lists the institution
+    QString database;             // the institution's own database and login
+    InstitutionSpec institution;
+    QString resellerId = "R00001";  // ins_res: the distributor row the login joins
+    QString distribution;           // Distribucion, handed to the panels
+    bool replace = false;           // drop an existing database of that name first
+};
+
+// Opens name on the admin's server as its own login, with the settings' password.
+void openServerDatabase(vx::db::Connection& db, const PgAdminOptions& server, const QString& name,
+                        const InstallSettings& settings);
+
+// Creates the distributor's database and login with the directory tables and its
+// print settings row. Throws AdminError; on failure nothing is left on the server.
+void createDistributor(PgAdmin& admin, const DistributorSpec& spec, const InstallSettings& settings);
+
+// Creates the institution's database and login with the platform tables and its
+// institution, lists it in the distributor's directory, and adds users. Throws
+// AdminError; on failure the new database and login are dropped again and the
+// directory is left as it was.
+QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& spec, const QList<UserSpec>& users,
+                                   const InstallSettings& settings);
+
+}  // namespace vxadmin
