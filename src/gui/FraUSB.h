@@ -14,9 +14,9 @@ class QRadioButton;
 class QScrollArea;
 class QTimer;
 
-namespace vx {
+namespace vx::gui {
 
-class BotonPlanoUSB;
+class FlatButton;
 
 class FraUSB : public QFrame, public IUsbView {
     Q_OBJECT
@@ -25,6 +25,8 @@ public:
     ~FraUSB() override;
 
     SincronizacionUSB& logica() { return logica_; }
+    // The login panel whose place the frame takes when it is shown.
+    void setPanelDeLogin(QWidget* panel) { panelDeLogin_ = panel; }
 
     // IUsbView
     void setTitulo2(const QString& caption) override;
@@ -34,31 +36,26 @@ public:
     void setActualizarListaVisible(bool visible) override;
     void showFrame() override;
 
-    // For the window and its tests.
     QList<QRadioButton*> opciones() const { return OptUSB_; }
     QTimer* timer1() const { return Timer1_; }
-    void botonesEnReposo();
 
 signals:
-    // "Cerrar": the window closes as its own "Cerrar" does (lblCancelar_Click).
-    void cerrarPulsado();
-
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override;
+    // "Cerrar" of the frame: the window closes as with its own "Cerrar" (lblCancelar_Click).
+    void lblCerrar_Click();
 
 private:
     SincronizacionUSB logica_;
     QLabel* LblTitulo2_;
-    QLabel* lblInstrucciones_;
     QScrollArea* listaUSB_;
     QWidget* contenedorUSB_;
     QButtonGroup* grupoUSB_;
     QList<QRadioButton*> OptUSB_;
     QLabel* lblActualizarLista_;
-    BotonPlanoUSB* picCopiar_;
-    BotonPlanoUSB* picCancelarSincronizacion_;
-    BotonPlanoUSB* picCerrar_;
+    FlatButton* picCopiar_;
+    FlatButton* picCancelarSincronizacion_;
+    FlatButton* picCerrar_;
     QTimer* Timer1_;
+    QWidget* panelDeLogin_ = nullptr;
 };
 
-}  // namespace vx
+}  // namespace vx::gui

@@ -75,6 +75,7 @@ public:
     void setStatusText(const QString& text) override;
     void refresh() override;
     void setProgressVisible(bool visible) override;
+    void setProgress(int percent) override;
     void clearDivision() override;
     void setDivisionProgress(int percent) override;
     void enableTimer2() override;

@@ -1,14 +1,11 @@
 #include "maintenance/SincronizacionUSB.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QFileInfo>
 #include <QLocale>
 
 #include "database/ConnLocalBD.h"
 #include "login/LoginView.h"
 #include "maintenance/UsbUnidades.h"
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "startup/PlatformContext.h"
@@ -50,13 +47,6 @@ QString CarpetaDePublicidadUSB(const QString& unidad) {
 bool EsNombreDeBaseUSB(const QString& nombre) {
     const QString n = nombre.toUpper();
     return n.startsWith(QLatin1String("BDVX")) && n.endsWith(QLatin1String(".VXX")) && esFecha(n.mid(4, 10));
-}
-
-QString EjecutableDelLanzador() {
-    const QString nombre = QCoreApplication::instance()
-                               ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-                               : QStringLiteral("ORVXLogIn");
-    return files::resolve(applicationFolder() + QLatin1Char('/') + nombre);
 }
 
 bool SincronizacionUSB::SincronizarDesdeUSB() {

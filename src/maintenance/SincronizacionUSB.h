@@ -38,7 +38,4 @@ QString CarpetaDePublicidadUSB(const QString& unidad);
 // ".VXX", in any letter case ("BDVX2024-03-15.VXX").
 bool EsNombreDeBaseUSB(const QString& nombre);
 
-// The launcher's own executable in the program folder (started again after an import).
-QString EjecutableDelLanzador();
-
 }  // namespace vx

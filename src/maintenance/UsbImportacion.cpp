@@ -13,9 +13,9 @@
 #include "maintenance/UsbUnidades.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
-#include "platform/Services.h"
 #include "platform/Settings.h"
 #include "startup/PlatformContext.h"
+#include "startup/Reinicio.h"
 #include "ui/Dialogs.h"
 #include "ui/Procedure.h"
 
@@ -175,16 +175,14 @@ void SincronizacionUSB::cmdCopiar_Click() {
 
         p.step(290);
         ocultaProgreso();
-        if (escrituraConfirmada) {
-            MsgBox("La Base de datos se actualizó correctamente." + kParrafo +
-                       "El sistema se cerrará y será necesario que vuelvas a firmarte.",
-                   64);
-            p.step(300);
-            if (services().shell) services().shell->execute(EjecutableDelLanzador(), QString(), QString());
-        } else {
+        if (!escrituraConfirmada) {
             MsgBox(textoSinConfirmacion(), 64);
+            End();
         }
-        End();
+        MsgBox("La Base de datos se actualizó correctamente." + kParrafo +
+                   "El sistema se cerrará y será necesario que vuelvas a firmarte.",
+               64);
+        ReiniciaElLanzador(p.module(), p.name());
     });
     if (!ok) {
         ocultaProgreso();

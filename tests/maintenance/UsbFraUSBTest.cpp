@@ -1,6 +1,5 @@
 // The frame "UNIDADES DISPONIBLES" on the offscreen platform.
 #include <QCoreApplication>
-#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTimer>
@@ -27,21 +26,26 @@ protected:
         QCoreApplication::sendEvent(w, &press);
         QCoreApplication::sendEvent(w, &release);
     }
-    static void enter(QWidget* w) {
-        QEnterEvent e(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
+    static void move(QWidget* w) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
     }
 
     QWidget window;  // the login window's stand-in
-    FraUSB frame{&window};
+    gui::FraUSB frame{&window};
 };
 
 TEST_F(UsbFraUSB, ListsTheDrivesAsOptionsAndChoosesByClick) {
     addDrive(QStringLiteral("DATOS"));
     const QString second = addDrive(QStringLiteral("FOTOS"));
+    QWidget panel(&window);
+    panel.setGeometry(1, 108, 437, 336);
+    frame.setPanelDeLogin(&panel);
     ASSERT_TRUE(frame.logica().SincronizarDesdeUSB());
 
     EXPECT_FALSE(frame.isHidden());
+    EXPECT_EQ(frame.geometry(), panel.geometry());
     ASSERT_EQ(frame.opciones().size(), 2);
     EXPECT_TRUE(frame.opciones()[0]->isChecked());
     EXPECT_EQ(frame.opciones()[1]->text(), estadoUSB().aUnidadesUSB.at(1));
@@ -72,15 +76,13 @@ TEST_F(UsbFraUSB, ButtonsHoverAndClick) {
     ASSERT_TRUE(face && underline && part("cmdCopiar"));
     window.show();
     frame.show();
-    enter(face);
+    move(face);
     EXPECT_FALSE(underline->isHidden());
-    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), frame.mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(&frame, &move);
+    move(&frame);
     EXPECT_TRUE(underline->isHidden());
 
     int closed = 0;
-    QObject::connect(&frame, &FraUSB::cerrarPulsado, [&closed] { ++closed; });
+    QObject::connect(&frame, &gui::FraUSB::lblCerrar_Click, [&closed] { ++closed; });
     click(part("picCerrar"));
     EXPECT_EQ(closed, 1);
 
@@ -88,7 +90,7 @@ TEST_F(UsbFraUSB, ButtonsHoverAndClick) {
     ASSERT_EQ(fakes.dialogs->boxes.size(), 1);
     EXPECT_EQ(fakes.dialogs->lastBox().style, 308);
 
-    click(face);  // no drive chosen: the folder is reported missing
+    click(part("cmdCopiar"));  // the caption's click is the button's; no drive chosen: the folder is reported missing
     ASSERT_EQ(fakes.dialogs->boxes.size(), 2);
     EXPECT_TRUE(fakes.dialogs->lastBox().text.startsWith(QStringLiteral("No se encontró la carpeta")));
 }

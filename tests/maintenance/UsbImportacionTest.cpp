@@ -51,8 +51,7 @@ TEST_F(UsbImportacion, APreparedDatabaseReplacesTheLocalOneWithItsFlagsReset) {
                              "necesario que vuelvas a firmarte."));
     EXPECT_EQ(fakes.dialogs->lastBox().style, 64);
     ASSERT_EQ(fakes.shell->calls.size(), 1);
-    EXPECT_EQ(fakes.shell->calls[0].program, EjecutableDelLanzador());
-    EXPECT_TRUE(fakes.shell->calls[0].program.startsWith(db.app().path() + QLatin1Char('/')));
+    EXPECT_EQ(fakes.shell->calls[0].program, db.app().path() + QStringLiteral("/ORVXLogIn"));
     EXPECT_TRUE(fakes.shell->calls[0].parameters.isEmpty());
     EXPECT_EQ(view.progress, (QList<int>{20, 90}));
     EXPECT_FALSE(view.progressShown);
