@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "gui/FrmAutentificar.h"
 #include "gui/FrmLogIn.h"
+#include "gui/QtScreen.h"
 #include "gui/LauncherApplication.h"
 #include "gui/QtDialogs.h"
 #include "platform/Error.h"
@@ -12,6 +14,9 @@
 #include "platform/Settings.h"
 #include "startup/Main.h"
 #include "startup/PlatformContext.h"
+#include "login/LoginFlow.h"
+#include "login/Recordar.h"
+#include "workstation/EntornoVeltrano.h"
 
 int main(int argc, char** argv) {
     vx::gui::LauncherApplication app(argc, argv);
@@ -24,15 +29,22 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtbase);
 
     vx::services().dialogs = std::make_shared<vx::QtDialogs>();
+    vx::setScreen(std::make_shared<vx::gui::QtScreen>());
 
     try {
         vx::ctx().sPasswordBD = vx::Settings::instance().value(vx::setting::JetPassword);
 
         vx::PasosDeInicio& pasos = vx::pasosDeInicio();
-        pasos.muestraFrmLogIn = [] { vx::gui::FrmLogIn::muestra(); };
-        // Still to be wired as their parts land: ConfiguraElEntornoParaVeltranoApp
-        // (workstation), LeeIDParaREcordar / LeeUsuarioyContrasenaAnteriores and the
-        // "Entrar" click (login), the repair (maintenance).
+        pasos.muestraFrmLogIn = [] {
+            vx::gui::FrmLogIn* form = vx::gui::FrmLogIn::muestra();
+            form->setOnEntrar([] { vx::cmdAceptar_Click(); });
+            vx::InstalaFrmAutentificar(form);
+        };
+        pasos.configuraElEntorno = [] { vx::ConfiguraElEntornoParaVeltranoApp(); };
+        pasos.leeIDParaRecordar = [] { return vx::LeeIDParaREcordar(); };
+        pasos.leeUsuarioyContrasenaAnteriores = [](QString& usuario, QString& contrasena) {
+            return vx::LeeUsuarioyContrasenaAnteriores(usuario, contrasena);
+        };
 
         vx::Main();
     } catch (const vx::ProgramEnd& end) {

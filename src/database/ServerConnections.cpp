@@ -34,10 +34,17 @@ void cierra(const std::shared_ptr<db::Connection>& cn) {
     if (cn && cn->isOpen()) cn->close();
 }
 
+// The 10-character institution ID. A Cloud login stores the whole typed ID in
+// sIdInstitucion; before that it holds the 6-character ID without its ending.
+QString idCompletoDeLaInstitucion() {
+    const PlatformContext& c = ctx();
+    return c.sIdInstitucion.left(6) + c.sTerminacionID;
+}
+
 void aplicaReglaDeSesion(bool& result) {
     const PlatformContext& c = ctx();
     if ((c.sIdUsuario.startsWith('E') || c.sIdUsuario.startsWith('P')) &&
-        c.sIdInstitucion + c.sTerminacionID != QLatin1String("MEMBER01KR")) {
+        idCompletoDeLaInstitucion() != QLatin1String("MEMBER01KR")) {
         if (!ValidaSesion(c.sIdUsuario, false)) result = false;
     }
 }

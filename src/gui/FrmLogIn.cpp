@@ -591,6 +591,8 @@ void FrmLogIn::setProgress(int percent) { BarraProgreso(Progreso_, percent, QStr
 void FrmLogIn::clearDivision() { picDivision_->limpia(); }
 void FrmLogIn::setDivisionProgress(int percent) { BarraProgreso(picDivision_, percent, QString()); }
 
+void FrmLogIn::setProgress(int percent) { BarraProgreso(Progreso_, percent, QString()); }
+
 void FrmLogIn::enableTimer2() { Timer2_->start(); }
 void FrmLogIn::enableTmr1() { Tmr1_->start(); }
 void FrmLogIn::enableTmrInicio() { tmrInicio_->start(); }

@@ -1,5 +1,6 @@
 #include "login/Enlaces.h"
 
+#include "login/ValidacionCloud.h"
 #include "ui/Procedure.h"
 
 namespace vx {
@@ -49,7 +50,7 @@ bool ValidaFechaDeUltimaSincronizacion() {
 
 void ValUserPassWeb(const QString& id, const QString& usuario, const QString& contrasena) {
     if (const auto& f = enlacesDelLogin().valUserPassWeb) return f(id, usuario, contrasena);
-    registraFaltante("GenCode", "ValUserPassWeb");
+    vx::ValUserPassWeb(id, usuario, contrasena);
 }
 
 }  // namespace enlace

@@ -22,7 +22,7 @@ struct EnlacesDelLogin {
     // True when the login may go on; otherwise it has told the user what to do.
     std::function<bool()> validaFechaDeUltimaSincronizacion;
     // Cloud validation with the trimmed ID, user name and password; the outcome is
-    // bAccesoValido.
+    // bAccesoValido. Left empty, the login runs vx::ValUserPassWeb itself.
     std::function<void(const QString& id, const QString& usuario, const QString& contrasena)> valUserPassWeb;
 };
 

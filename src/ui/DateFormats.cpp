@@ -16,4 +16,8 @@ QString horaLarga(const QDateTime& moment, const QLocale& locale) {
     return locale.toString(moment, format.trimmed());
 }
 
+QString fechaConMesCorto(const QDateTime& moment, const QLocale& locale) {
+    return locale.toString(moment.date(), QStringLiteral("dd-MMM-yyyy"));
+}
+
 }  // namespace vx

@@ -10,4 +10,7 @@ namespace vx {
 QString fechaLarga(const QDateTime& moment, const QLocale& locale = QLocale());
 QString horaLarga(const QDateTime& moment, const QLocale& locale = QLocale());
 
+// "dd-mmm-yyyy": day, the locale's short month name, year ("31-ene-2025").
+QString fechaConMesCorto(const QDateTime& moment, const QLocale& locale = QLocale());
+
 }  // namespace vx

@@ -3,6 +3,19 @@
 #include <QCoreApplication>
 
 namespace vxadmin::cli {
+namespace {
+
+// Qt's help names the program only; the usage line should name the command too.
+QString helpText(const QCommandLineParser& parser, const QString& name) {
+    QString text = parser.helpText();
+    const qsizetype end = text.indexOf('\n');
+    const QString program = QCoreApplication::arguments().constFirst();
+    const qsizetype at = text.left(end).indexOf(program);
+    if (at >= 0) text.replace(at, program.size(), "vx-admin " + name);
+    return text;
+}
+
+}  // namespace
 
 namespace {
 // Qt's help names the program only; the usage line should name the command too.
