@@ -587,7 +587,6 @@ void FrmLogIn::setStatusText(const QString& text) { status_ = text; }
 void FrmLogIn::refresh() { repaint(); }
 
 void FrmLogIn::setProgressVisible(bool visible) { Progreso_->setVisible(visible); }
-void FrmLogIn::setProgress(int percent) { BarraProgreso(Progreso_, percent, QString()); }
 void FrmLogIn::clearDivision() { picDivision_->limpia(); }
 void FrmLogIn::setDivisionProgress(int percent) { BarraProgreso(picDivision_, percent, QString()); }
 
