@@ -126,7 +126,7 @@ void FraUSB::setDrives(const QStringList& captions) {
     const int ancho = listaUSB_->viewport()->width();
     for (int j = 0; j < captions.size(); ++j) {
         auto* o = new QRadioButton(captions.at(j), contenedorUSB_);
-        o->setObjectName(QStringLiteral("OptUSB_%1").arg(j));
+        o->setObjectName(QStringLiteral("OptUSB"));  // one control array, as the font scaling names it
         o->setFont(fuente(9));
         o->setGeometry(0, tw(j * kPasoDeOpcionesTw), ancho, tw(kAltoDeOpcionTw));
         o->show();
