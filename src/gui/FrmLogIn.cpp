@@ -1,5 +1,8 @@
 #include "gui/FrmLogIn.h"
 
+#include "gui/FraUSB.h"
+#include "maintenance/UsbEnlaces.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -147,6 +150,11 @@ void FrmLogIn::creaControles() {
 
     creaPanelDeLogin();
     creaPanelDeReparacion();
+
+    FraUSB_ = new FraUSB(this);
+    FraUSB_->setPanelDeLogin(picdeslizante_);
+    connect(FraUSB_, &FraUSB::lblCerrar_Click, this, [this] { lblCancelar_Click(); });
+    InstalaEnlacesDeSincronizacion(FraUSB_->logica());
 
     new HoverReset({picAceptar_, picCancelar_}, {this, picSplash_, picdeslizante_}, this);
     new HoverReset({picmnuReparar_, picCommand2_}, {picRepararBase_}, this);
@@ -588,7 +596,15 @@ void FrmLogIn::setStatusText(const QString& text) { status_ = text; }
 
 void FrmLogIn::refresh() { repaint(); }
 
-void FrmLogIn::setProgressVisible(bool visible) { Progreso_->setVisible(visible); }
+void FrmLogIn::setProgressVisible(bool visible) {
+    // The strip lives on the repair panel; during a USB import it shows on the USB frame.
+    if (visible && FraUSB_ && FraUSB_->isVisible() && Progreso_->parentWidget() != FraUSB_) {
+        Progreso_->setParent(FraUSB_);
+        Progreso_->move(tw(300), tw(3600));
+    }
+    Progreso_->setVisible(visible);
+    if (visible) Progreso_->raise();
+}
 void FrmLogIn::clearDivision() { picDivision_->limpia(); }
 void FrmLogIn::setDivisionProgress(int percent) { BarraProgreso(picDivision_, percent, QString()); }
 

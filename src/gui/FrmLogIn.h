@@ -20,6 +20,7 @@ namespace vx::gui {
 
 class FlatButton;
 class ProgressStrip;
+class FraUSB;
 
 class FrmLogIn : public QWidget, public ILoginView, public IRepairView {
     Q_OBJECT
@@ -140,6 +141,7 @@ private:
     FlatButton* picmnuReparar_ = nullptr;
     FlatButton* picCommand2_ = nullptr;
     ProgressStrip* Progreso_ = nullptr;
+    FraUSB* FraUSB_ = nullptr;
 
     QTimer* tmrVisible_ = nullptr;
     QTimer* tmrAnimacion_ = nullptr;

@@ -67,6 +67,8 @@ const Command kCommands[] = {
      "crea la base Cloud de una institución en el servidor", vxadmin::institutionCommand},
     {"demo", "--dir CARPETA [--mode local|cloud] [--force]", "prepara una instalación de demostración",
      vxadmin::demoCommand},
+    {"usb-folder", "--mount CARPETA --id ID --db ARCHIVO [--date AAAA-MM-DD] [--ad ARCHIVO]",
+     "prepara una actualización portable de parámetros en una memoria USB", vxadmin::usbFolderCommand},
     {"keygen", "--public-out ARCHIVO --secret-out ARCHIVO", "genera el par de claves de firma", keygen},
     {"sign", "--key CLAVE_PRIVADA ARCHIVO", "firma un archivo (escribe ARCHIVO.sig)", sign},
 };

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "UsbFolder.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -378,6 +379,40 @@ int demoCommand(const QString& name, const QStringList& args) {
             out() << "  " << a.login.leftJustified(14) << " contraseña " << a.password << "  " << a.id << "  "
                   << a.role << "\n";
         out() << "Las contraseñas no se guardan en ningún otro lugar.\n";
+    });
+}
+
+int usbFolderCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Prepara en una memoria USB la actualización portable de parámetros de una institución: una copia de "
+        "su base de datos marcada como actualización portable y, si se indican, los archivos de publicidad.");
+    const QCommandLineOption mount("mount", "Punto de montaje de la memoria USB.", "carpeta");
+    const QCommandLineOption id("id", "ID de la institución con su terminación (10 caracteres).", "id");
+    const QCommandLineOption db("db", "Base de datos actualizada de la institución (VXDBMSLocal.vxx).", "archivo");
+    const QCommandLineOption date("date", "Fecha del nombre del archivo, aaaa-mm-dd (por omisión hoy).", "fecha");
+    const QCommandLineOption ad("ad", "Archivo de publicidad (se puede repetir).", "archivo");
+    SettingsOptions so;
+    p.addOptions({mount, id, db, date, ad});
+    so.addTo(p);
+    int code = kOk;
+    if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&mount, &id, &db}, &code)) return code;
+    return guarded(name, [&] {
+        UsbFolderSpec spec;
+        spec.mountPoint = p.value(mount);
+        spec.institutionId = p.value(id).trimmed().toUpper();
+        if (spec.institutionId.size() != 10) throw AdminError("el ID debe tener 10 caracteres: " + p.value(id));
+        spec.sourceDatabase = p.value(db);
+        if (p.isSet(date)) {
+            spec.date = QDate::fromString(p.value(date), Qt::ISODate);
+            if (!spec.date.isValid()) throw AdminError("fecha no válida: " + p.value(date));
+        }
+        spec.advertisingFiles = p.values(ad);
+        spec.jetPassword = so.load(p).value(vx::setting::JetPassword);
+        QString error;
+        const QString written = prepareUsbFolder(spec, &error);
+        if (written.isEmpty()) throw AdminError(error);
+        out() << written << "\n";
     });
 }
 

@@ -13,5 +13,6 @@ int importUsersCommand(const QString& name, const QStringList& args);
 int distributorCommand(const QString& name, const QStringList& args);
 int institutionCommand(const QString& name, const QStringList& args);
 int demoCommand(const QString& name, const QStringList& args);
+int usbFolderCommand(const QString& name, const QStringList& args);
 
 }  // namespace vxadmin
