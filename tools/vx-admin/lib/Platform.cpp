@@ -67,10 +67,11 @@ void setInstitution(vx::db::Connection& db, const InstitutionSpec& spec, const Q
             db.execute(QStringLiteral("INSERT INTO TBL_INSTITUCION (ins_ide) VALUES (?)"), {spec.id});
         else
             db.execute(QStringLiteral("UPDATE TBL_INSTITUCION SET ins_ide = ? WHERE ins_ide = ?"), {spec.id, existing[0]});
+        // A database provisioned now carries current parameters: its last update is today.
         db.execute(QStringLiteral("UPDATE TBL_INSTITUCION SET ins_nom = ?, ins_fec_alta = ?, ins_fec_reg = ?, "
-                                  "ins_DiasDeVigenciaDeAlumnos = ?, Cloud = ?, CadenaDeConexionCloud = ? "
-                                  "WHERE ins_ide = ?"),
-                   {spec.name.trimmed(), now, now, spec.validityDays, cloud, cloudDatabase, spec.id});
+                                  "ins_DiasDeVigenciaDeAlumnos = ?, Cloud = ?, CadenaDeConexionCloud = ?, "
+                                  "FechaDeUltimaSincronizacion = ? WHERE ins_ide = ?"),
+                   {spec.name.trimmed(), now, now, spec.validityDays, cloud, cloudDatabase, now, spec.id});
         db.execute(QStringLiteral("UPDATE TBL_PARAMETROS SET Testo1 = ?"), {spec.ending});
         db.commitTrans();
     } catch (const vx::Error& e) {
