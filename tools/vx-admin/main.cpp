@@ -69,6 +69,12 @@ const Command kCommands[] = {
      vxadmin::demoCommand},
     {"usb-folder", "--mount CARPETA --id ID --db ARCHIVO [--date AAAA-MM-DD] [--ad ARCHIVO]",
      "prepara una actualización portable de parámetros en una memoria USB", vxadmin::usbFolderCommand},
+    {"platform-old", "ARCHIVO [--version N] [--with-descriptions] [--missing-table T] [--missing-column T.C]",
+     "crea una base de datos vacía de una versión anterior", vxadmin::olderPlatformCommand},
+    {"damage", "ORIGEN COPIA [--page N]", "copia una base de datos y daña una página de la copia",
+     vxadmin::damageCommand},
+    {"security-standin", "CARPETA_DEL_PROGRAMA [--silent]",
+     "escribe un sustituto de la utilería de seguridad de carpetas", vxadmin::securityStandInCommand},
     {"keygen", "--public-out ARCHIVO --secret-out ARCHIVO", "genera el par de claves de firma", keygen},
     {"sign", "--key CLAVE_PRIVADA ARCHIVO", "firma un archivo (escribe ARCHIVO.sig)", sign},
 };

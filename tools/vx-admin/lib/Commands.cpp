@@ -1,4 +1,6 @@
 #include "Commands.h"
+#include "MaintenanceDatabases.h"
+#include "MaintenanceStandIn.h"
 #include "UsbFolder.h"
 
 #include <QFileInfo>
@@ -413,6 +415,89 @@ int usbFolderCommand(const QString& name, const QStringList& args) {
         const QString written = prepareUsbFolder(spec, &error);
         if (written.isEmpty()) throw AdminError(error);
         out() << written << "\n";
+    });
+}
+
+int olderPlatformCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Crea una base de datos de la plataforma vacía de una versión anterior, para probar y dar soporte a la "
+        "actualización de la base de datos.");
+    const QCommandLineOption version("version", "Versión de la base (TBL_PARAMETROS.Plataforma; 2048).", "version");
+    const QCommandLineOption descriptions("with-descriptions", "Guarda el orden de copia en las tablas.");
+    const QCommandLineOption missingTable("missing-table", "Tabla que esa versión aún no tenía (se puede repetir).",
+                                          "tabla");
+    const QCommandLineOption missingColumn("missing-column", "TABLA.COLUMNA que esa versión aún no tenía.", "columna");
+    const QCommandLineOption extraColumn("extra-column", "TABLA.COLUMNA que esa versión tenía de más.", "columna");
+    SettingsOptions so;
+    p.addOptions({version, descriptions, missingTable, missingColumn, extraColumn});
+    so.addTo(p);
+    int code = kOk;
+    if (!parse(p, name, args, 1, &code)) return code;
+    return guarded(name, [&] {
+        OlderDatabaseSpec spec;
+        if (p.isSet(version)) {
+            bool ok = false;
+            spec.version = p.value(version).toInt(&ok);
+            if (!ok) throw AdminError("versión no válida: " + p.value(version));
+        }
+        spec.withDescriptions = p.isSet(descriptions);
+        spec.missingTables = p.values(missingTable);
+        auto pairs = [](const QStringList& values) {
+            QList<QPair<QString, QString>> result;
+            for (const QString& v : values) {
+                const int dot = v.indexOf('.');
+                if (dot <= 0 || dot == v.size() - 1) throw AdminError("se espera TABLA.COLUMNA: " + v);
+                result.append({v.left(dot), v.mid(dot + 1)});
+            }
+            return result;
+        };
+        spec.missingColumns = pairs(p.values(missingColumn));
+        spec.extraColumns = pairs(p.values(extraColumn));
+        const QString path = p.positionalArguments().constFirst();
+        if (QFileInfo::exists(path)) throw AdminError("ya existe " + path);
+        createOlderPlatformDatabase(path, so.load(p).value(vx::setting::JetPassword), spec);
+        out() << path << "\n";
+    });
+}
+
+int damageCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription("Copia una base de datos y daña una página de la copia (nunca el original).");
+    const QCommandLineOption page("page", "Número de la página a dañar (por omisión, la de en medio).", "pagina");
+    p.addOptions({page});
+    int code = kOk;
+    if (!parse(p, name, args, 2, &code)) return code;
+    return guarded(name, [&] {
+        const QStringList pos = p.positionalArguments();
+        if (QFileInfo(pos[0]).absoluteFilePath() == QFileInfo(pos[1]).absoluteFilePath())
+            throw AdminError("la copia no puede reemplazar al original");
+        int pagina = 0;
+        if (p.isSet(page)) {
+            bool ok = false;
+            pagina = p.value(page).toInt(&ok);
+            if (!ok || pagina < 2) throw AdminError("página no válida: " + p.value(page));
+        }
+        QString error;
+        const int danada = makeDamagedCopy(pos[0], pos[1], pagina, &error);
+        if (danada == 0) throw AdminError(error);
+        out() << pos[1] << " (página " << danada << ")\n";
+    });
+}
+
+int securityStandInCommand(const QString& name, const QStringList& args) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "Escribe en la carpeta del programa un sustituto de la utilería de seguridad de carpetas "
+        "(Utilerías/SecurityFolder.exe) que registra sus llamadas y crea el archivo de aviso.");
+    const QCommandLineOption silent("silent", "El sustituto no crea el archivo de aviso.");
+    p.addOptions({silent});
+    int code = kOk;
+    if (!parse(p, name, args, 1, &code)) return code;
+    return guarded(name, [&] {
+        QString error;
+        if (!writeFolderSecurityStandIn(p.positionalArguments().constFirst(), !p.isSet(silent), &error))
+            throw AdminError(error);
     });
 }
 

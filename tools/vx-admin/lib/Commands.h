@@ -14,5 +14,8 @@ int distributorCommand(const QString& name, const QStringList& args);
 int institutionCommand(const QString& name, const QStringList& args);
 int demoCommand(const QString& name, const QStringList& args);
 int usbFolderCommand(const QString& name, const QStringList& args);
+int olderPlatformCommand(const QString& name, const QStringList& args);
+int damageCommand(const QString& name, const QStringList& args);
+int securityStandInCommand(const QString& name, const QStringList& args);
 
 }  // namespace vxadmin
