@@ -17,6 +17,7 @@
 #include "gui/FrmAbout.h"
 #include "gui/FrmSeleccionarRuta.h"
 #include "gui/Logo.h"
+#include "gui/PrimerPintado.h"
 #include "gui/ProgressStrip.h"
 #include "platform/Clock.h"
 #include "platform/ProgramEnd.h"
@@ -478,6 +479,11 @@ void FrmLogIn::picLogoSplash_DblClick() {
 void FrmLogIn::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     lblCancelar_Click();
+}
+
+void FrmLogIn::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    MarcaElPrimerPintado(*this);
 }
 
 void FrmLogIn::closeEvent(QCloseEvent* event) {
