@@ -22,13 +22,11 @@
 #include "PgServer.h"
 #include "PlatformDbFixture.h"
 #include "Server.h"
-#include "database/ConnectionRegistry.h"
 #include "database/ServerConnections.h"
 #include "db/Connection.h"
 #include "login/Enlaces.h"
 #include "login/LoginFlow.h"
 #include "login/ValidacionCloud.h"
-#include "platform/Error.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
 #include "startup/PlatformContext.h"
@@ -157,9 +155,11 @@ private:
     QString distributor_, institution_, password_;
 };
 
+std::unique_ptr<CloudInstallation> current;
+
 CloudInstallation& installation() {
-    static CloudInstallation inst;
-    return inst;
+    if (!current) current = std::make_unique<CloudInstallation>();
+    return *current;
 }
 
 void BM_BareConnectAndQuery(benchmark::State& state) {
@@ -228,9 +228,11 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "setup failed: %s\n", e.what());
+        current.reset();
         return 1;
     }
     benchmark::Shutdown();
+    current.reset();  // drops the server databases while the application object lives
 
     const auto& t = reporter.msPerIteration;
     const auto bare = t.find("BM_BareConnectAndQuery");

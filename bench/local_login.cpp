@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 
 #include "FakeLoginView.h"
 #include "FakeServices.h"
@@ -17,7 +18,6 @@
 #include "db/SqlCipherEngine.h"
 #include "login/Enlaces.h"
 #include "login/LoginFlow.h"
-#include "platform/Error.h"
 #include "platform/ProgramEnd.h"
 #include "startup/PlatformContext.h"
 
@@ -100,15 +100,17 @@ private:
     FakeLoginView view_;
 };
 
+// One installation at a time: the fakes and the context are process-wide.
+std::unique_ptr<Installation> current;
+int currentUsers = 0;
+
 Installation& installation(int users) {
-    static std::map<int, std::unique_ptr<Installation>> made;
-    auto& slot = made[users];
-    if (!slot) {
-        made.clear();  // one installation at a time: the fakes and the context are process-wide
-        made[users] = std::make_unique<Installation>(users);
-        return *made[users];
+    if (!current || currentUsers != users) {
+        current.reset();
+        current = std::make_unique<Installation>(users);
+        currentUsers = users;
     }
-    return *slot;
+    return *current;
 }
 
 void BM_LocalLogin(benchmark::State& state) {
@@ -161,11 +163,13 @@ int main(int argc, char** argv) {
     TimeReporter reporter;
     try {
         benchmark::RunSpecifiedBenchmarks(&reporter);
-    } catch (const vx::Error& e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "setup failed: %s\n", e.what());
+        current.reset();
         return 1;
     }
     benchmark::Shutdown();
+    current.reset();  // while the application object lives
 
     const auto& t = reporter.msPerIteration;
     const auto small = t.find(name("BM_LocalLogin", kSmall));

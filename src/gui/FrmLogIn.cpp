@@ -141,6 +141,7 @@ void FrmLogIn::creaControles() {
     picLogoSplash_->setPixmap(logoVeltrano(devicePixelRatioF()));
     picLogoSplash_->resize(kAnchoLogo, kAltoLogo);
     picLogoSplash_->installEventFilter(this);
+    picSplash_->installEventFilter(this);  // its paint is the splash's first paint (start-up benchmark)
     lblIniciando_ = etiqueta(QStringLiteral("lblIniciando"), QString(), picSplash_);
     lblIniciando_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblIniciando_->setFont(fuente(11));
@@ -457,6 +458,10 @@ bool FrmLogIn::eventFilter(QObject* watched, QEvent* event) {
                     ignora([&] { ReglaDeRecordarUsuarioAlSalirDelID(*this); });
             }
             break;
+        case QEvent::Paint:
+            // The splash covers the whole window, so the window itself gets no paint event.
+            if (watched == picSplash_) MarcaElPrimerPintado(*this);
+            break;
         case QEvent::MouseButtonDblClick:
             if (watched == picLogoSplash_) {
                 ignora([&] { picLogoSplash_DblClick(); });
@@ -479,11 +484,6 @@ void FrmLogIn::picLogoSplash_DblClick() {
 void FrmLogIn::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     lblCancelar_Click();
-}
-
-void FrmLogIn::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    MarcaElPrimerPintado(*this);
 }
 
 void FrmLogIn::closeEvent(QCloseEvent* event) {

@@ -6,7 +6,7 @@ class QWidget;
 
 namespace vx::gui {
 
-// Call at the end of the window's paint event; cheap when the variable is not set.
+// Call when the window (or a child that covers it) paints; cheap when the variable is not set.
 void MarcaElPrimerPintado(const QWidget& window);
 
 }  // namespace vx::gui
