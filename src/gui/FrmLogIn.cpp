@@ -20,6 +20,7 @@
 #include "gui/FrmAbout.h"
 #include "gui/FrmSeleccionarRuta.h"
 #include "gui/Logo.h"
+#include "gui/PrimerPintado.h"
 #include "gui/ProgressStrip.h"
 #include "platform/Clock.h"
 #include "platform/ProgramEnd.h"
@@ -143,6 +144,7 @@ void FrmLogIn::creaControles() {
     picLogoSplash_->setPixmap(logoVeltrano(devicePixelRatioF()));
     picLogoSplash_->resize(kAnchoLogo, kAltoLogo);
     picLogoSplash_->installEventFilter(this);
+    picSplash_->installEventFilter(this);  // its paint is the splash's first paint (start-up benchmark)
     lblIniciando_ = etiqueta(QStringLiteral("lblIniciando"), QString(), picSplash_);
     lblIniciando_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblIniciando_->setFont(fuente(11));
@@ -463,6 +465,10 @@ bool FrmLogIn::eventFilter(QObject* watched, QEvent* event) {
                 if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                     ignora([&] { ReglaDeRecordarUsuarioAlSalirDelID(*this); });
             }
+            break;
+        case QEvent::Paint:
+            // The splash covers the whole window, so the window itself gets no paint event.
+            if (watched == picSplash_) MarcaElPrimerPintado(*this);
             break;
         case QEvent::MouseButtonDblClick:
             if (watched == picLogoSplash_) {

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in their own build folder) and runs them all; each
+# prints its figures and fails when it misses its goal. Not part of CI.
+#
+#   bench.sh [bench_name ...]     only the named benchmarks
+#
+# The start-up benchmark runs on a virtual X display (Xvfb) when there is no display;
+# BENCH_QPA=offscreen measures on Qt's offscreen platform instead. The Cloud login
+# benchmark runs against a private PostgreSQL cluster started for the run.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${BENCH_BUILD_DIR:-build-bench}"
+ALL=(bench_db bench_login_lookup bench_maintenance_upgrade bench_local_login bench_cloud_login bench_startup)
+if [ $# -gt 0 ]; then SELECTED=("$@"); else SELECTED=("${ALL[@]}"); fi
+
+cmake -S . -B "$BUILD_DIR" -DVX_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
+cmake --build "$BUILD_DIR" --target "${SELECTED[@]}" -j"$(nproc)" || exit 1
+
+PG_ENV=""
+cleanup() { [ -n "$PG_ENV" ] && bash scripts/pg-cluster.sh stop "$PG_ENV" >/dev/null 2>&1; [ -n "$PG_ENV" ] && rm -f "$PG_ENV"; }
+trap cleanup EXIT
+
+failed=()
+for b in "${SELECTED[@]}"; do
+  exe="$BUILD_DIR/bench/$b"
+  echo "=== $b"
+  case "$b" in
+    bench_cloud_login)
+      if [ -z "${VX_PG_PORT:-}" ]; then
+        PG_ENV="$(mktemp /tmp/vx-bench-pg.XXXXXX)"
+        bash scripts/pg-cluster.sh start "$PG_ENV" >/dev/null || { failed+=("$b"); continue; }
+        set -a; . "$PG_ENV"; set +a
+      fi
+      QT_QPA_PLATFORM=offscreen "$exe" ;;
+    bench_startup)
+      if [ "${BENCH_QPA:-}" = offscreen ]; then
+        QT_QPA_PLATFORM=offscreen "$exe"
+      elif [ -n "${DISPLAY:-}" ]; then
+        env -u QT_QPA_PLATFORM "$exe"
+      else
+        env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1366x768x24" "$exe"
+      fi ;;
+    *)
+      QT_QPA_PLATFORM=offscreen "$exe" ;;
+  esac
+  rc=$?
+  [ $rc -eq 0 ] || failed+=("$b")
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "goals missed or runs failed: ${failed[*]}"
+  exit 1
+fi
+echo "every benchmark met its goal"
