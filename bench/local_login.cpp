@@ -17,6 +17,7 @@
 #include "db/Connection.h"
 #include "db/SqlCipherEngine.h"
 #include "login/Enlaces.h"
+#include "database/ConnLocalBD.h"
 #include "login/LoginFlow.h"
 #include "platform/ProgramEnd.h"
 #include "startup/PlatformContext.h"
@@ -87,6 +88,8 @@ public:
         reiniciaEnlacesDelLogin();
         // The removable-media check belongs to another part of the login; it passes here.
         enlacesDelLogin().validaFechaDeUltimaSincronizacion = [] { return true; };
+        // The start-up opens the platform database before "Entrar" can be clicked.
+        ConnLocalBD();
     }
 
     QString platformPath() const { return db_.platformPath(); }
