@@ -43,6 +43,17 @@ stop() {
   wait "$LAUNCHER_PID" 2>/dev/null || true
   LAUNCHER_PID=""
 }
+# The splash lasts as long as the start-up takes: wait until a point of its blue below the
+# logo changes (login panel or another window), then let the window settle.
+wait_past_splash() {
+  local i colour
+  for i in $(seq 1 60); do
+    colour=$(import -window root -crop "1x1+$((WIN_X + 20))+$((WIN_Y + 300))" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1)
+    case "$colour" in ""|"#004F8E"|"#000000") ;; *) break ;; esac
+    sleep 0.5
+  done
+  sleep 0.8
+}
 shoot() {  # name
   import -window root -crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" +repage "$OUT/$1.png"
   echo "$OUT/$1.png"
@@ -50,7 +61,7 @@ shoot() {  # name
 
 start local --db-folder "$WORK/local/Servidor Veltrano"
 sleep 1.2; shoot splash
-sleep 2.5; shoot login-local
+wait_past_splash; shoot login-local
 # A double-click on the logo (Local mode, database in another folder) opens the server change.
 xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y + 64)) click --repeat 2 --delay 60 1
 sleep 1; shoot cambio-de-servidor
@@ -62,9 +73,9 @@ set -a
 . "$PG_ENV"
 set +a
 start cloud
-sleep 3.5; shoot login-cloud
+wait_past_splash; shoot login-cloud
 stop
 
 start sin-ruta
-sleep 3.5; shoot seleccionar-ruta
+wait_past_splash; shoot seleccionar-ruta
 stop
