@@ -5,14 +5,16 @@
 #   run-demo.sh          Local mode: the platform database is a file in the demo folder.
 #                        A Local demo that already exists is kept with its data (only the
 #                        program is refreshed); `vx-admin demo --dir demo --force` starts afresh.
+#   run-demo.sh sin-ruta Local mode, but the station does not know where the platform database
+#                        is: the launcher asks for its folder ("Servidor Veltrano" in the demo)
 #   run-demo.sh cloud    Cloud mode: distributor and institution databases on a private
 #                        PostgreSQL cluster that lives while the launcher runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE="${1:-${DEMO_MODE:-local}}"
 case "$MODE" in
-  local|cloud) ;;
-  *) echo "usage: $0 [local|cloud]" >&2; exit 2 ;;
+  local|cloud|sin-ruta) ;;
+  *) echo "usage: $0 [local|cloud|sin-ruta]" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh
 bash scripts/build.sh
@@ -35,6 +37,12 @@ if [ "$MODE" = local ]; then
   else
     "$BUILD_DIR/tools/vx-admin" demo --dir "$DEMO_DIR" --force --launcher "$BUILD_DIR/src/ORVXLogIn"
   fi
+  run_launcher
+  exit
+fi
+
+if [ "$MODE" = sin-ruta ]; then
+  "$BUILD_DIR/tools/vx-admin" demo --dir "$DEMO_DIR" --mode sin-ruta --force --launcher "$BUILD_DIR/src/ORVXLogIn"
   run_launcher
   exit
 fi

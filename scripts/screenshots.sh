@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the launcher, lays out demo installations and photographs its windows on a
 # virtual 1366x768 display: build/screenshots/{splash,login-local,login-cloud,
-# seleccionar-ruta,cambio-de-servidor}.png (the launcher window's area).
+# seleccionar-ruta,cambio-de-servidor}.png (the launcher window's area). The Cloud demo runs
+# against a private PostgreSQL cluster that lives while the script runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
 [ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" --target ORVXLogIn vx-demo-layout -j"$(nproc)" >/dev/null
+cmake --build "$BUILD_DIR" --target ORVXLogIn vx-admin -j"$(nproc)" >/dev/null
 OUT="$BUILD_DIR/screenshots"
 mkdir -p "$OUT"
 WORK="$(mktemp -d /tmp/vx-screens.XXXXXX)"
@@ -20,17 +21,20 @@ XVFB_PID=$!
 read -r DISPLAY_NUM <&3
 export DISPLAY=":$DISPLAY_NUM"
 LAUNCHER_PID=""
+PG_ENV="$WORK/pg.env"
 cleanup() {
   [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null || true
   kill "$XVFB_PID" 2>/dev/null || true
+  [ -s "$PG_ENV" ] && bash scripts/pg-cluster.sh stop "$PG_ENV" >/dev/null 2>&1 || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-start() {  # mode
+start() {  # mode [vx-admin demo options]
   local dir="$WORK/$1"
-  "$BUILD_DIR/tools/vx-demo/vx-demo-layout" --dir "$dir" --mode "$1" >/dev/null
-  install -m 755 "$BUILD_DIR/src/ORVXLogIn" "$dir/ORVXLogIn"
+  # Fonts and components go into the demo folder, not the account's own folders.
+  "$BUILD_DIR/tools/vx-admin" demo --dir "$dir" --mode "$@" --launcher "$BUILD_DIR/src/ORVXLogIn" \
+    --set "workstation/component_folder=$dir/componentes" --set "workstation/font_folder=$dir/fuentes" >/dev/null
   "$dir/ORVXLogIn" >/dev/null 2>&1 &
   LAUNCHER_PID=$!
 }
@@ -39,23 +43,39 @@ stop() {
   wait "$LAUNCHER_PID" 2>/dev/null || true
   LAUNCHER_PID=""
 }
+# The splash lasts as long as the start-up takes: wait until a point of its blue below the
+# logo changes (login panel or another window), then let the window settle.
+wait_past_splash() {
+  local i colour
+  for i in $(seq 1 60); do
+    colour=$(import -window root -crop "1x1+$((WIN_X + 20))+$((WIN_Y + 300))" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1)
+    case "$colour" in ""|"#004F8E"|"#000000") ;; *) break ;; esac
+    sleep 0.5
+  done
+  sleep 0.8
+}
 shoot() {  # name
   import -window root -crop "${WIN_W}x${WIN_H}+${WIN_X}+${WIN_Y}" +repage "$OUT/$1.png"
   echo "$OUT/$1.png"
 }
 
-start local
+start local --db-folder "$WORK/local/Servidor Veltrano"
 sleep 1.2; shoot splash
-sleep 2.5; shoot login-local
+wait_past_splash; shoot login-local
 # A double-click on the logo (Local mode, database in another folder) opens the server change.
 xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y + 64)) click --repeat 2 --delay 60 1
 sleep 1; shoot cambio-de-servidor
 stop
 
+bash scripts/pg-cluster.sh start "$PG_ENV" >/dev/null
+set -a
+# shellcheck disable=SC1090
+. "$PG_ENV"
+set +a
 start cloud
-sleep 3.5; shoot login-cloud
+wait_past_splash; shoot login-cloud
 stop
 
 start sin-ruta
-sleep 3.5; shoot seleccionar-ruta
+wait_past_splash; shoot seleccionar-ruta
 stop

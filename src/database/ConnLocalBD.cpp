@@ -6,6 +6,7 @@
 #include "database/ServerConnections.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
+#include "platform/ProgramEnd.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "startup/PlatformContext.h"
@@ -273,15 +274,7 @@ bool HayConexion() {
     PlatformContext& c = ctx();
     bool result = false;
     bool guardar = false;
-    // Every failure here is ignored: a statement that fails is skipped.
-    auto ignora = [](auto&& f) {
-        try {
-            f();
-        } catch (const ProgramEnd&) {
-            throw;
-        } catch (...) {
-        }
-    };
+    // Every failure here is ignored: a statement that fails is skipped (ignora).
     if (c.sRutaBDLocal.isEmpty() || c.sRutaBDLocal.contains(applicationFolder())) {
         if (bdEnLaCarpetaDelPrograma()) {
             c.sRutaBDLocal = rutaEnLaCarpetaDelPrograma(kArchivoBD);

@@ -59,6 +59,17 @@ void FlatButton::showRest() {
     strip_->hide();
 }
 
+void FlatButton::enterEvent(QEnterEvent* e) {
+    if (isEnabled() && !isHovered()) showHover();
+    QFrame::enterEvent(e);
+}
+
+void FlatButton::changeEvent(QEvent* e) {
+    // A button that goes disabled under the mouse stays lit otherwise.
+    if (e->type() == QEvent::EnabledChange && !isEnabled() && isHovered()) showRest();
+    QFrame::changeEvent(e);
+}
+
 void FlatButton::mouseMoveEvent(QMouseEvent* e) {
     if (!isHovered()) showHover();
     e->accept();

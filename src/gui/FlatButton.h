@@ -35,6 +35,8 @@ signals:
     void clicked();
 
 protected:
+    void enterEvent(QEnterEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

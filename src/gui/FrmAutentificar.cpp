@@ -9,11 +9,15 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "gui/AutentificarBotones.h"
+#include "gui/Aspecto.h"
+#include "gui/FlatButton.h"
+#include "gui/FontScaling.h"
+#include "gui/MarcaDeCierre.h"
 #include "login/Enlaces.h"
 #include "profile/Autentificar.h"
 #include "profile/CamposOK.h"
 #include "profile/Perfil.h"
+#include "ui/Palette.h"
 #include "ui/Procedure.h"
 
 namespace vx {
@@ -33,12 +37,7 @@ constexpr int kAceptarAncho = px(2550), kAceptarAlto = px(580);
 constexpr int kCancelarLado = px(495);
 constexpr int kAnchoPorOmision = px(6585 - 30), kAltoPorOmision = px(6675 - 30);
 
-// Colours of the two schemes.
-const QColor kBlanco(255, 255, 255), kNegro(0, 0, 0);
-const QColor kBotonClaro(242, 242, 242), kBotonOscuro(69, 69, 69);
-const QColor kGrisPizarra(109, 125, 146), kGrisOscuro(69, 69, 69);
-const QColor kVerdeAceptar(108, 171, 22), kVerdeClaro(150, 230, 40);
-const QColor kAzulInstitucional(0, 79, 142);
+const QColor kBlanco(Qt::white), kNegro(Qt::black);
 
 QFont fuente(const QStringList& familias, qreal puntos, bool negrita = false) {
     QFont f;
@@ -142,9 +141,11 @@ FrmAutentificar::FrmAutentificar(QWidget* frmQueLlama)
                        fuenteDeEtiqueta(8.25));
     Label2_->setWordWrap(true);
 
-    picAceptar_ = new BotonAceptarPlano(picdeslizante_);
-    picAceptar_->setFuenteDelTexto(fuenteDeEtiqueta(14.25));
-    picAceptar_->onClick = [this] { aceptar(); };
+    picAceptar_ = new gui::FlatButton(QStringLiteral("Aceptar"), QStringLiteral("cmdAceptar"), QString(),
+                                      gui::qColor(colores().ColorVerdeAceptar), picdeslizante_);
+    picAceptar_->caption()->setFont(fuenteDeEtiqueta(14.25));
+    connect(picAceptar_, &gui::FlatButton::clicked, this, [this] { aceptar(); });
+    new gui::HoverReset({picAceptar_}, {this, picdeslizante_, PicDatos_, Picture3_}, this);
 
     cmdCancelarNegro_ = new MarcaDeCierre(this, kBlanco);
     cmdCancelarNegro_->setObjectName(QStringLiteral("cmdCancelarNegro"));
@@ -169,8 +170,10 @@ void FrmAutentificar::Form_Load() {
     Procedure p(QStringLiteral("FrmAutentificar"), QStringLiteral("Form_Load"));
     p.run([&] {
         p.step(100);
-        ConfigurarFormulario();
+        gui::AjustarTamanoDeFuenteDeFormulario(this, nivelDeFuente_, QString());
         p.step(110);
+        ConfigurarFormulario();
+        p.step(120);
         CargaFormulario();
     });
 }
@@ -202,23 +205,25 @@ void FrmAutentificar::ConfigurarFormulario() {
         Label2_->show();
         LblInst_->show();
         Picture2_->hide();
-        picAceptar_->setTexto(QStringLiteral("Aceptar"));
+        picAceptar_->caption()->setText(QStringLiteral("Aceptar"));
         LblInst_->setText(aspecto.instruccion);
     });
 }
 
 void FrmAutentificar::aplicaEsquema(bool oscuro) {
+    const ColoresOficiales& c = colores();
     const QColor fondo = oscuro ? kNegro : kBlanco;
     const QColor texto = oscuro ? kBlanco : kNegro;
-    const QColor franja = oscuro ? kGrisOscuro : kGrisPizarra;
+    const QColor franja = gui::qColor(oscuro ? c.ColorGrisOscuro : c.ColorGrisPizarra);
     // One sheet for the whole form: the boxes' masking character is taken from it when
     // they are polished, which a sheet of their own would come too late for.
     // Light scheme: boxes with a single-line border; dark scheme: boxes without one.
+    // The accept caption is left out: its colours follow the pointer.
     QString hoja = QStringLiteral(
                        "QDialog#FrmAutentificar, #picdeslizante, #PicDatos, #Picture2, #Picture3 "
                        "{ background-color: %1; }"
                        "#picInst { background-color: %2; }"
-                       "QLabel { color: %3; background: transparent; }"
+                       "#PicDatos QLabel, #Picture3 QLabel { color: %3; background: transparent; }"
                        "QLabel#LblInst { color: white; }"
                        "QLineEdit { background-color: white; color: black; padding: 0px 4px; "
                        "lineedit-password-character: 42; %4 }"
@@ -226,7 +231,7 @@ void FrmAutentificar::aplicaEsquema(bool oscuro) {
                        .arg(colorCss(fondo), colorCss(franja), colorCss(texto),
                             oscuro ? QStringLiteral("border: none;") : QStringLiteral("border: 1px solid #7a7a7a;"),
                             oscuro ? QStringLiteral("#a0a0a0") : QStringLiteral("#f0f0f0"));
-    if (!oscuro) hoja += QStringLiteral("QLineEdit:focus { border: 1px solid %1; }").arg(colorCss(kAzulInstitucional));
+    if (!oscuro) hoja += QStringLiteral("QLineEdit:focus { border: 1px solid %1; }").arg(colorCss(gui::qColor(c.ColorAzulInstitucional)));
     setStyleSheet(hoja);
 
     // Through the palette, so the style still draws a white, outlined box in either scheme.
@@ -237,10 +242,8 @@ void FrmAutentificar::aplicaEsquema(bool oscuro) {
     paleta.setColor(QPalette::Text, kNegro);
     ChkVerPassword_->setPalette(paleta);
 
-    picAceptar_->setColores(oscuro ? BotonAceptarPlano::Colores{kBotonOscuro, kBlanco, QColor(130, 130, 130), kNegro,
-                                                                 kVerdeClaro}
-                                   : BotonAceptarPlano::Colores{kBotonClaro, kNegro, QColor(160, 160, 160), kBlanco,
-                                                                kVerdeAceptar});
+    picAceptar_->setRestColors(gui::qColor(oscuro ? c.ColorBotonOscuro : c.ColorBotonClaro), texto);
+    picAceptar_->setHoverColors(fondo, gui::qColor(oscuro ? c.ColorVerdeClaro : c.ColorVerdeAceptar));
     cmdCancelarBlanco_->setVisible(!oscuro);
     cmdCancelarNegro_->setVisible(oscuro);
 }
@@ -367,7 +370,7 @@ QString FrmAutentificar::texto(Campo campo) const { return caja(campo)->text(); 
 
 void FrmAutentificar::enfoca(Campo campo) { caja(campo)->setFocus(Qt::OtherFocusReason); }
 
-void FrmAutentificar::restauraAceptar() { picAceptar_->reposo(); }
+void FrmAutentificar::restauraAceptar() { picAceptar_->showRest(); }
 
 void FrmAutentificar::muestraBienvenida(const QString& nombre) {
     LblNombre_->setText(nombre);

@@ -12,8 +12,10 @@ class QLineEdit;
 
 namespace vx {
 
-class BotonAceptarPlano;
 class MarcaDeCierre;
+namespace gui {
+class FlatButton;
+}
 
 class FrmAutentificar : public QDialog, public IAutentificarView {
     Q_OBJECT
@@ -50,6 +52,7 @@ private:
     bool teclaEnter(QObject* watched);
 
     QPointer<QWidget> frmQueLlama_;
+    qint16 nivelDeFuente_ = 1;
     QWidget* picdeslizante_ = nullptr;
     QWidget* Picture3_ = nullptr;
     QLabel* LblNombre_ = nullptr;
@@ -74,7 +77,7 @@ private:
     QWidget* Picture2_ = nullptr;
     QLabel* Label1_ = nullptr;
     QLabel* Label2_ = nullptr;
-    BotonAceptarPlano* picAceptar_ = nullptr;
+    gui::FlatButton* picAceptar_ = nullptr;
     MarcaDeCierre* cmdCancelarNegro_ = nullptr;
     MarcaDeCierre* cmdCancelarBlanco_ = nullptr;
 };

@@ -52,17 +52,6 @@ public:
     }
 };
 
-// The window's handlers skip a statement that fails.
-template <class F>
-void ignora(F&& f) {
-    try {
-        f();
-    } catch (const ProgramEnd&) {
-        throw;
-    } catch (...) {
-    }
-}
-
 QLabel* etiqueta(const QString& nombre, const QString& texto, QWidget* padre) {
     auto* l = new QLabel(texto, padre);
     l->setObjectName(nombre);

@@ -9,4 +9,16 @@ struct ProgramEnd {
 
 [[noreturn]] void End(int exitCode = 0);
 
+// Runs f and goes on whatever it throws, except the program end: for statements a
+// handler may skip when they fail.
+template <class F>
+void ignora(F&& f) {
+    try {
+        f();
+    } catch (const ProgramEnd&) {
+        throw;
+    } catch (...) {
+    }
+}
+
 }  // namespace vx

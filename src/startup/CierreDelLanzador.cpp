@@ -9,17 +9,6 @@
 namespace vx {
 namespace {
 
-// Clean-up never stops the close.
-template <class F>
-void ignora(F&& f) {
-    try {
-        f();
-    } catch (const ProgramEnd&) {
-        throw;
-    } catch (...) {
-    }
-}
-
 void vaciaLaCarpeta(const QString& carpeta) {
     ignora([&] {
         if (files::folderExists(carpeta)) files::deleteFile(carpeta + QStringLiteral("/*"), true);

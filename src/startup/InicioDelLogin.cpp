@@ -13,17 +13,6 @@
 namespace vx {
 namespace {
 
-// The splash timers skip a statement that fails and go on with the next.
-template <class F>
-void ignora(F&& f) {
-    try {
-        f();
-    } catch (const ProgramEnd&) {
-        throw;
-    } catch (...) {
-    }
-}
-
 void reglaDeRecordarUsuario(ILoginView& v) {
     ignora([&] { ReglaDeRecordarUsuarioAlIniciar(v, pasosDeInicio().leeUsuarioyContrasenaAnteriores); });
 }

@@ -2,13 +2,12 @@
 
 #include "ui/DateFormats.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "ui/ApplicationTitle.h"
@@ -25,23 +24,12 @@ bool isNetworkFailure(const QString& description) {
     return text.contains(generalError) || text.contains(connectionError);
 }
 
-// The exact spelling first; otherwise an entry spelt with other letter case (the
-// installation may come from a case-insensitive file system). Empty when absent.
-QString findEntry(const QString& folder, const QString& name, QDir::Filters kind) {
-    const QString exact = folder + QLatin1Char('/') + name;
-    if (QFileInfo::exists(exact)) return exact;
-    const QStringList entries = QDir(folder).entryList(kind | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) return folder + QLatin1Char('/') + entry;
-    return QString();
-}
-
 // "" when the folder of the station database is absent: the log never creates it.
+// The installation may come from a case-insensitive file system: names are resolved.
 QString logFilePath() {
-    const QString folder = findEntry(applicationFolder(), QStringLiteral("Base de datos"), QDir::Dirs);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return QString();
-    const QString file = findEntry(folder, QStringLiteral("LogVX.txt"), QDir::AllEntries);
-    return file.isEmpty() ? folder + QStringLiteral("/LogVX.txt") : file;
+    const QString folder = files::resolve(applicationFolder() + QStringLiteral("/Base de datos"));
+    if (!files::folderExists(folder)) return QString();
+    return files::resolve(folder + QStringLiteral("/LogVX.txt"));
 }
 
 bool internetAvailable() {

@@ -124,6 +124,44 @@ TEST_F(Demo, ASecondRunKeepsTheDemoUnlessForced) {
     EXPECT_FALSE(logsIn(c, before[0])) << "the replaced demo starts with fresh passwords";
 }
 
+QString storedFolder(const QString& demo) {
+    db::Connection station;
+    station.setConnectionString(db::jetConnectionString(
+        vxadmin::stationFile(demo), vxadmin::InstallSettings::defaults().value(setting::JetPassword)));
+    station.open();
+    return station.execute("SELECT sRutaAlServidorLocal FROM TBL_PARAMETROS")["sRutaAlServidorLocal"].text();
+}
+
+// Where the platform database lands and what the station remembers of it.
+TEST_F(Demo, LocalLayoutsPlaceThePlatformDatabaseAndTellTheStation) {
+    struct Case {
+        QStringList options;
+        QString platformFolder;  // under the demo folder
+        bool stored;
+    };
+    const QList<Case> cases{{{}, "", true},
+                            {{"--db-folder", "@/Servidor"}, "/Servidor", true},
+                            {{"--mode", "sin-ruta"}, "/Servidor Veltrano", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        QDir(demo).removeRecursively();
+        QStringList options = c.options;
+        options.replaceInStrings("@", demo);
+        const AdminRun r = runDemo(options);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString folder = demo + c.platformFolder;
+        EXPECT_TRUE(QFileInfo(vxadmin::platformFile(folder)).isFile());
+        EXPECT_TRUE(QFileInfo(vxadmin::companionFile(folder)).isFile());
+        EXPECT_EQ(storedFolder(demo), c.stored ? folder : QString());
+        const QList<Account> accounts = accountsIn(r.out);
+        ASSERT_FALSE(accounts.isEmpty());
+        db::Connection platform;
+        vxadmin::openLocalPlatform(platform, vxadmin::platformFile(folder),
+                                   vxadmin::InstallSettings::defaults().value(setting::JetPassword));
+        EXPECT_TRUE(logsIn(platform, accounts[0]));
+    }
+}
+
 TEST_F(Demo, WithoutALauncherNothingIsCreated) {
     const AdminRun r = runAdmin({"demo", "--dir", demo, "--launcher", dir.filePath("no-existe")});
     EXPECT_EQ(r.exitCode, 1);

@@ -21,6 +21,7 @@
 #include "login/Enlaces.h"
 #include "profile/Perfil.h"
 #include "startup/PlatformContext.h"
+#include "ui/Palette.h"
 
 namespace vx::test {
 namespace {
@@ -62,6 +63,7 @@ protected:
 
     void SetUp() override {
         resetContext();
+        CargaColoresOficiales();  // as the start-up does before any window
         PlatformContext& c = ctx();
         c.sTituloFormulario = QStringLiteral("Veltrano 20.49 (Local)");
         c.iVersionPlataforma = 1;

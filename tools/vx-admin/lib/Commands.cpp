@@ -351,14 +351,19 @@ int demoCommand(const QString& name, const QStringList& args) {
         "la carpeta \"Utilerías/DLLs\", paneles de prueba que anotan su línea de órdenes en "
         "panel-launches.log y usuarios de demostración cuyas contraseñas se muestran al final.");
     const QCommandLineOption dir("dir", "Carpeta de la demostración.", "carpeta");
-    const QCommandLineOption mode("mode", "local (por omisión) o cloud.", "modo");
+    const QCommandLineOption mode("mode",
+                                  "local (por omisión), cloud o sin-ruta (Local; la base en \"Servidor Veltrano\" "
+                                  "dentro de la carpeta y la estación sin su ubicación, así que el lanzador la pide).",
+                                  "modo");
+    const QCommandLineOption dbFolder("db-folder", "Local: carpeta de VXDBMSLocal.vxx (por omisión la de la demostración).",
+                                      "carpeta");
     const QCommandLineOption launcher("launcher", "Programa ORVXLogIn (por omisión el compilado junto a vx-admin).",
                                       "programa");
     const QCommandLineOption prefix("server-prefix", "Cloud: prefijo de los nombres de base (vx_demo).", "prefijo");
     const QCommandLineOption force("force", "Reemplaza una demostración existente (sus datos se pierden).");
     SettingsOptions so;
     ServerOptions server;
-    p.addOptions({dir, mode, launcher, prefix, force});
+    p.addOptions({dir, mode, dbFolder, launcher, prefix, force});
     server.addTo(p, true);
     so.addTo(p);
     int code = kOk;
@@ -366,8 +371,11 @@ int demoCommand(const QString& name, const QStringList& args) {
     return guarded(name, [&] {
         DemoSpec spec;
         spec.folder = p.value(dir);
-        if (p.isSet(mode) && !parsePlatformMode(p.value(mode), &spec.mode))
+        spec.platformFolder = p.value(dbFolder);
+        if (p.isSet(mode) && !parseDemoMode(p.value(mode), &spec))
             throw AdminError("modo desconocido: " + p.value(mode));
+        if (spec.mode == PlatformMode::Cloud && p.isSet(dbFolder))
+            throw AdminError("--db-folder solo sirve en modo local");
         spec.launcher = p.value(launcher);
         spec.force = p.isSet(force);
         if (p.isSet(prefix)) spec.serverPrefix = p.value(prefix);

@@ -57,8 +57,8 @@ QList<UserSpec> demoUsers() {
             user(UserKind::Student, "E00002", "alumno.nuevo", "Ernesto", "Demo", false)};
 }
 
-bool holdsDemo(const QString& folder) {
-    for (const QString& name : {settingsFilePath(folder), stationFile(folder), platformFile(folder),
+bool holdsDemo(const QString& folder, const QString& platformFolder) {
+    for (const QString& name : {settingsFilePath(folder), stationFile(folder), platformFile(platformFolder),
                                 folder + "/" + kLauncherName})
         if (QFileInfo::exists(name)) return true;
     return false;
@@ -99,13 +99,28 @@ QList<DemoAccount> accountsOf(const QList<UserSpec>& users, const QStringList& i
     return out;
 }
 
+QString platformFolderOf(const DemoSpec& spec) {
+    return spec.platformFolder.isEmpty() ? spec.folder : spec.platformFolder;
+}
+
+void forgetPlatformFolder(const QString& folder, const InstallSettings& settings) {
+    vx::db::Connection station;
+    station.setConnectionString(vx::db::jetConnectionString(stationFile(folder), settings.value(vx::setting::JetPassword)));
+    station.open();
+    station.execute(QStringLiteral("UPDATE TBL_PARAMETROS SET sRutaAlServidorLocal = ?"), {QString()});
+    station.close();
+}
+
 DemoResult buildLocal(const DemoSpec& spec, const InstallSettings& settings, const QList<UserSpec>& users) {
-    createStation({spec.folder, PlatformMode::Local, spec.folder, {}, spec.force}, settings);
+    const QString platformFolder = platformFolderOf(spec);
+    if (!QDir().mkpath(platformFolder)) throw AdminError("no se puede crear la carpeta " + platformFolder);
+    createStation({spec.folder, PlatformMode::Local, platformFolder, {}, spec.force}, settings);
+    if (!spec.stationKnowsFolder) forgetPlatformFolder(spec.folder, settings);
     const QString jet = settings.value(vx::setting::JetPassword);
-    createLocalPlatform(spec.folder, {kInstitution, kEnding, QStringLiteral("Escuela de demostración Veltrano"), 365},
+    createLocalPlatform(platformFolder, {kInstitution, kEnding, QStringLiteral("Escuela de demostración Veltrano"), 365},
                         jet, InstallSettings::defaults().value(vx::setting::JetPassword), spec.force);
     vx::db::Connection db;
-    openLocalPlatform(db, platformFile(spec.folder), jet);
+    openLocalPlatform(db, platformFile(platformFolder), jet);
     const QStringList ids = addUsers(db, users);
     db.close();
     return {kInstitution + kEnding, accountsOf(users, ids)};
@@ -155,6 +170,30 @@ DemoResult buildCloud(const DemoSpec& spec, InstallSettings settings, const QLis
 
 }  // namespace
 
+bool parseDemoMode(const QString& text, DemoSpec* spec) {
+    struct Row {
+        const char* word;
+        PlatformMode mode;
+        const char* platformFolder;  // under the demo folder; nullptr: the demo folder itself
+        bool stationKnowsFolder;
+    };
+    static const Row rows[] = {
+        {"local", PlatformMode::Local, nullptr, true},
+        {"cloud", PlatformMode::Cloud, nullptr, true},
+        {"sin-ruta", PlatformMode::Local, "Servidor Veltrano", false},
+    };
+    const QString word = text.trimmed().toLower();
+    for (const Row& r : rows) {
+        if (word != QLatin1String(r.word)) continue;
+        spec->mode = r.mode;
+        spec->stationKnowsFolder = r.stationKnowsFolder;
+        if (r.platformFolder && spec->platformFolder.isEmpty())
+            spec->platformFolder = spec->folder + "/" + QString::fromUtf8(r.platformFolder);
+        return true;
+    }
+    return parsePlatformMode(text, &spec->mode);  // "1" and "2" as the station command takes them
+}
+
 QStringList demoPanelPrograms() {
     return {QStringLiteral("ORVXPanelAlumno.exe"), QStringLiteral("ORVXPanelMaestro.exe"),
             QStringLiteral("ORVXPanelMembresia.exe")};
@@ -180,13 +219,14 @@ DemoResult createDemo(const DemoSpec& spec, InstallSettings settings) {
     const QString launcher = findLauncher(spec.launcher);
     const QFileInfo folderInfo(spec.folder);
     if (folderInfo.exists() && !folderInfo.isDir()) throw AdminError(spec.folder + " no es una carpeta");
-    if (!spec.force && folderInfo.isDir() && holdsDemo(spec.folder))
+    if (!spec.force && folderInfo.isDir() && holdsDemo(spec.folder, platformFolderOf(spec)))
         throw AdminError(spec.folder + " ya contiene una instalación; usa --force para reemplazarla (sus datos se pierden)");
 
     const bool folderIsNew = !folderInfo.exists();
     if (folderIsNew && !QDir().mkpath(spec.folder)) throw AdminError("no se puede crear la carpeta " + spec.folder);
     DemoSpec s = spec;
     s.folder = QDir::cleanPath(QFileInfo(spec.folder).absoluteFilePath());
+    if (!s.platformFolder.isEmpty()) s.platformFolder = QDir::cleanPath(QFileInfo(s.platformFolder).absoluteFilePath());
     try {
         const QList<UserSpec> users = demoUsers();
         DemoResult result = s.mode == PlatformMode::Local ? buildLocal(s, settings, users)

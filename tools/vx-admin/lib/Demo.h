@@ -20,7 +20,14 @@ struct DemoSpec {
     bool force = false;  // replace an existing demo (its databases start afresh)
     PgAdminOptions server;  // Cloud: the superuser session on the server
     QString serverPrefix = QStringLiteral("vx_demo");  // Cloud: names of the demo's databases
+    QString platformFolder;  // Local: folder of the platform database; empty: the demo folder
+    bool stationKnowsFolder = true;  // Local: false leaves the folder out of the station, so the launcher asks
 };
+
+// The demo's --mode words: "local", "cloud", and "sin-ruta" (Local, with the platform
+// database in "<folder>/Servidor Veltrano" and a station that does not know where it is).
+// Sets spec's mode and layout; false for another word.
+bool parseDemoMode(const QString& text, DemoSpec* spec);
 
 struct DemoAccount {
     QString role;
