@@ -1,0 +1,193 @@
+// "Actualizar desde USB": the platform database prepared on the chosen drive replaces
+// the local one.
+#include <cerrno>
+#include <cstdio>
+
+#include <QFile>
+#include <QUuid>
+
+#include "database/ConnectionRegistry.h"
+#include "login/LoginView.h"
+#include "maintenance/Publicidad.h"
+#include "maintenance/SincronizacionUSB.h"
+#include "maintenance/UsbUnidades.h"
+#include "platform/Convert.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "startup/PlatformContext.h"
+#include "startup/Reinicio.h"
+#include "ui/Dialogs.h"
+#include "ui/Procedure.h"
+
+namespace vx {
+namespace {
+
+const QString kParrafo = QStringLiteral("\r\n\r\n");
+const QString kReinicioDeParametros =
+    QStringLiteral("UPDATE TBL_PARAMETROS SET IdSinc='0', BaseRespaldo=0, Synchronized='1', FirstTime='0'");
+
+void cierra(db::Connection& cn) {
+    if (cn.isOpen()) cn.close();
+}
+
+void abre(db::Connection& cn, const QString& ruta) {
+    cn.setConnectionString(CadenaDeConexionJet(ruta, Settings::instance().value(setting::JetPassword)));
+    cn.setMode(db::adModeShareDenyNone);
+    cn.open();
+}
+
+// The new database is complete beside the old one: one rename puts it in place, so
+// the old file is either intact or replaced, never half written.
+void reemplaza(const QString& nuevo, const QString& destino) {
+    const QString real = files::resolve(destino);
+    if (files::exists(real)) {
+        if (files::isReadOnly(real)) throw Error(err::PermissionDenied, "Permiso denegado: " + destino);
+        QFile::setPermissions(nuevo, QFile::permissions(real));  // the old file's sharing stays
+    }
+    if (std::rename(QFile::encodeName(nuevo).constData(), QFile::encodeName(real).constData()) != 0) {
+        const int e = errno;
+        const int numero = (e == EACCES || e == EPERM || e == EROFS) ? err::PermissionDenied
+                           : e == ENOENT                            ? err::PathNotFound
+                                                                    : err::PathFileAccess;
+        throw Error(numero, "No se pudo reemplazar " + destino + ": " + QString::fromLocal8Bit(strerror(e)));
+    }
+}
+
+// A temporary file next to the database, removed unless it became the database.
+class ArchivoTemporal {
+public:
+    explicit ArchivoTemporal(const QString& rutaBD)
+        : ruta_(files::folderOf(files::resolve(rutaBD)) + QStringLiteral("/.") + files::nameOf(rutaBD) +
+                QStringLiteral(".usb-") + QUuid::createUuid().toString(QUuid::Id128).left(12)) {}
+    ~ArchivoTemporal() {
+        if (!publicado_) QFile::remove(ruta_);
+    }
+    const QString& ruta() const { return ruta_; }
+    void publicado() { publicado_ = true; }
+
+private:
+    QString ruta_;
+    bool publicado_ = false;
+};
+
+QString textoSinConfirmacion() {
+    return "Veltrano encontró una situación en esta PC que no permite concluir la sincronización de la Base de "
+           "datos del sistema desde el dispositivo USB." +
+           kParrafo +
+           "Intenta hacer clic secundario sobre el acceso directo de Veltrano ubicado en el Escritorio de Windows y "
+           "selecciona el comando Ejecutar como Administrador." +
+           kParrafo + "Si requieres apoyo, contacta al Centro de Atención Veltrano " +
+           Settings::instance().value(setting::SupportContact, QString());
+}
+
+}  // namespace
+
+void SincronizacionUSB::cmdCopiar_Click() {
+    PlatformContext& c = ctx();
+    ILoginView* lv = loginView();
+    auto ocultaProgreso = [lv] {
+        if (lv) lv->setProgressVisible(false);
+    };
+    Procedure p(QStringLiteral("FrmLogIn"), QStringLiteral("CmdCopiar_Click"));
+    const bool ok = p.run([&] {
+        p.step(100);
+        if (lv) {
+            lv->setProgress(20);
+            lv->setProgressVisible(true);
+            lv->refresh();
+        }
+        const QString unidad = estadoUSB().sUnidadUSB;
+        const QString carpeta = CarpetaDeActualizacionUSB(unidad);
+        p.step(110);
+        // No drive chosen yet: there is no folder to look at (not the root of this PC).
+        if (unidad.isEmpty() || !files::folderExists(carpeta)) {
+            ocultaProgreso();
+            MsgBox("No se encontró la carpeta de la actualización portable de parámetros en la unidad " + unidad, 64);
+            return;
+        }
+
+        p.step(120);
+        const QStringList archivos = files::listFiles(carpeta);
+        QString archivoUSB;
+        for (int i = 1; i <= archivos.size() && archivoUSB.isEmpty(); ++i) {
+            if (lv) lv->setProgress(CInt(double(i) / double(archivos.size()) * 70.0 + 20.0));
+            if (EsNombreDeBaseUSB(archivos.at(i - 1))) archivoUSB = carpeta + QLatin1Char('/') + archivos.at(i - 1);
+        }
+        if (archivoUSB.isEmpty()) {
+            p.step(130);
+            ocultaProgreso();
+            MsgBox("En la ubicación " + unidad + "/" + " no se encontró una Base de datos Veltrano válida para este "
+                   "proceso.",
+                   64);
+            return;
+        }
+
+        // Only a database prepared as a portable update may replace the local one.
+        p.step(200);
+        if (c.cnLocalBD) cierra(*c.cnLocalBD);
+        {
+            db::Connection dispositivo;
+            abre(dispositivo, archivoUSB);
+            p.step(210);
+            db::Recordset rs = dispositivo.execute(QStringLiteral("SELECT IdSinc FROM TBL_PARAMETROS"));
+            if (!rs.eof() && rs["IdSinc"].text() != QLatin1String("2")) {
+                MsgBox("La Base de datos ubicada en " + kParrafo + unidad + "/Sincronizador Portable ID " +
+                           c.sIdInstitucion + c.sTerminacionID + kParrafo +
+                           "No corresponde a un actualizador portable Veltrano.",
+                       64);
+                End();
+            }
+            p.step(220);
+            rs.close();
+            dispositivo.close();
+        }
+
+        // The copy and its reset are finished beside the old database before it is replaced.
+        p.step(230);
+        ArchivoTemporal nuevo(c.sRutaBDLocal);
+        files::copyFile(archivoUSB, nuevo.ruta(), false);
+        p.step(240);
+        {
+            db::Connection cn;
+            abre(cn, nuevo.ruta());
+            cn.execute(kReinicioDeParametros);
+            cn.close();
+        }
+        p.step(250);
+        reemplaza(nuevo.ruta(), c.sRutaBDLocal);
+        nuevo.publicado();
+
+        // Proof that the database in its own folder takes writes: while a write transaction
+        // is open the engine keeps its rollback journal beside the file.
+        p.step(260);
+        if (!c.cnLocalBD) c.cnLocalBD = std::make_shared<db::Connection>();
+        db::Connection& local = *c.cnLocalBD;
+        abre(local, files::resolve(c.sRutaBDLocal));
+        local.beginTrans();
+        local.execute(kReinicioDeParametros);
+        const bool escrituraConfirmada = files::exists(files::resolve(c.sRutaBDLocal) + QStringLiteral("-journal"));
+        local.commitTrans();
+        p.step(270);
+        local.close();
+
+        p.step(280);
+        if (files::folderExists(CarpetaDePublicidadUSB(unidad))) CopiaArchivosDePublicidad(c.sRutaBDLocal);
+
+        p.step(290);
+        ocultaProgreso();
+        if (!escrituraConfirmada) {
+            MsgBox(textoSinConfirmacion(), 64);
+            End();
+        }
+        MsgBox("La Base de datos se actualizó correctamente." + kParrafo +
+                   "El sistema se cerrará y será necesario que vuelvas a firmarte.",
+               64);
+        ReiniciaElLanzador(p.module(), p.name());
+    });
+    if (!ok) {
+        ocultaProgreso();
+        if (c.cnLocalBD) cierra(*c.cnLocalBD);
+    }
+}
+
+}  // namespace vx
