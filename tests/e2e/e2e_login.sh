@@ -237,10 +237,14 @@ local_refusal() {
   type_text "no-es-la-clave"; press Return
   if wait_until 20 message_box; then
     pass "a message box answers the wrong password"
-    import -window root "$SHOTS/e2e-refusal-message.png" 2>/dev/null
-    focus "$BOX"
-    press Return
-    check "Enter closes the message box" wait_until 10 no_message_box
+    sleep 0.5; import -window root "$SHOTS/e2e-refusal-message.png" 2>/dev/null
+    # The box may be mapped before it takes keys: answer again while it stays.
+    local tries=0
+    until [ "$tries" -ge 5 ] || no_message_box; do
+      sleep 0.5; focus "$BOX"; press Return; tries=$((tries + 1))
+      wait_until 3 no_message_box && break
+    done
+    check "Enter closes the message box" no_message_box
   else
     fail "a message box answers the wrong password"
   fi
@@ -306,4 +310,8 @@ for f in "$WORK"/*.log "$WORK"/*/"Base de datos"/LogVX.txt; do
   case "$(basename "$f")" in pg.log) continue ;; esac
   echo "---- ${f#"$WORK"/}"; tail -n 20 "$f"
 done
+if grep -qs "ValidaFechaDeUltimaSincronizacion no está disponible" "$WORK"/*/"Base de datos"/LogVX.txt; then
+  echo "NOTE: this build has no overdue-parameter check installed (ValidaFechaDeUltimaSincronizacion);"
+  echo "NOTE: every login stops there until the USB import is wired into the program, so no panel starts."
+fi
 finish
