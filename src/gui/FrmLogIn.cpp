@@ -3,6 +3,7 @@
 #include "gui/FraUSB.h"
 #include "maintenance/UsbEnlaces.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -362,7 +363,7 @@ void FrmLogIn::tmrVisible_Timer() {
     ignora([&] {
         show();
         raise();
-        activateWindow();
+        activaLaVentana();
     });
 }
 
@@ -523,9 +524,18 @@ void FrmLogIn::setIdFieldsVisible(bool visible) {
 bool FrmLogIn::idFieldsVisible() const { return !txtID_->isHidden(); }
 QString FrmLogIn::idiomaText() const { return cmbIdioma_->currentText(); }
 
+void FrmLogIn::activaLaVentana() {
+    activateWindow();
+    // The request above is answered later by the window system; without a window
+    // manager (or while the window was just hidden and shown) it may never be, and the
+    // focus then goes nowhere. The login window is the only window: make it active.
+    if (QApplication::activeWindow() != this && QApplication::activeModalWidget() == nullptr)
+        QApplication::setActiveWindow(this);
+}
+
 void FrmLogIn::focusField(Field field) {
     QLineEdit* t = field == Field::Id ? txtID_ : field == Field::User ? TxtUser_ : TxtPass_;
-    activateWindow();
+    activaLaVentana();
     t->setFocus(Qt::OtherFocusReason);
 }
 

@@ -78,6 +78,7 @@ public:
     void refresh() override;
     void setProgressVisible(bool visible) override;
     void setProgress(int percent) override;
+    void activaLaVentana();
     // IRepairView
     void setRepairButtonsEnabled(bool enabled) override;
     void setRepairPanelVisible(bool visible) override;
