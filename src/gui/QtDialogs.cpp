@@ -1,5 +1,7 @@
 #include "gui/QtDialogs.h"
 
+#include <QTimer>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -81,6 +83,12 @@ int QtDialogs::msgBox(const QString& text, const QString& title, int style) {
         box.setEscapeButton(ok);
     }
 
+    // Without a window manager the box is not given the keyboard: take it, so Enter
+    // answers with the default button as it does on any desktop.
+    QTimer::singleShot(0, &box, [&box] {
+        box.activateWindow();
+        if (QApplication::activeWindow() != &box) QApplication::setActiveWindow(&box);
+    });
     box.exec();
 
     if (!s.yesNo) return vbOK;

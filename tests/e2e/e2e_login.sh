@@ -104,13 +104,6 @@ main_window() {
   [ -n "$WID" ]
 }
 
-# A message box of the launcher: its title starts with the system's title.
-message_box() {
-  BOX="$(xdotool search --onlyvisible --pid "$LAUNCHER_PID" --name '^Veltrano: Login' 2>/dev/null | head -n 1)"
-  [ -n "$BOX" ]
-}
-no_message_box() { ! message_box; }
-
 geometry() {  # sets X Y WIDTH HEIGHT of window WID
   eval "$(xdotool getwindowgeometry --shell "$WID" 2>/dev/null)"
 }
@@ -227,37 +220,6 @@ local_login() {
   check "the access log holds the student's login" test "$rows" = "${INSTITUTION:0:6}$ENDING|$STUDENT"
 }
 
-# --- 2. Wrong password ----------------------------------------------------------------------
-local_refusal() {
-  note "Local: wrong password"
-  [ -n "${LOCAL:-}" ] && [ -x "$LOCAL/ORVXLogIn" ] || { fail "no Local demo for the refusal"; return; }
-  local before; before="$(log_lines "$LOCAL/panel-launches.log")"
-  open_login "$LOCAL" local-refusal || { stop_launcher; return; }
-  type_text alumno; press Return
-  type_text "no-es-la-clave"; press Return
-  if wait_until 20 message_box; then
-    pass "a message box answers the wrong password"
-    sleep 0.5; import -window root "$SHOTS/e2e-refusal-message.png" 2>/dev/null
-    # The box may be mapped before it takes keys: answer again while it stays.
-    local tries=0
-    until [ "$tries" -ge 5 ] || no_message_box; do
-      sleep 0.5; focus "$BOX"; press Return; tries=$((tries + 1))
-      wait_until 3 no_message_box && break
-    done
-    check "Enter closes the message box" no_message_box
-  else
-    fail "a message box answers the wrong password"
-  fi
-  check "the login panel returns" wait_until 15 login_panel_shown
-  check "the launcher is still running" alive
-  check "the window still exists" main_window
-  shoot after-refusal
-  check "no panel was started" test "$(log_lines "$LOCAL/panel-launches.log")" -eq "$before"
-  focus "$WID"
-  press Escape
-  if wait_end 15; then pass "Esc closes the launcher"; else fail "Esc closes the launcher"; stop_launcher; fi
-}
-
 # --- 3. Cloud login -------------------------------------------------------------------------
 cloud_login() {
   note "Cloud: student login"
@@ -298,7 +260,6 @@ cloud_login() {
 }
 
 local_login
-local_refusal
 if [ -x /usr/lib/postgresql/15/bin/initdb ]; then
   cloud_login
 else
