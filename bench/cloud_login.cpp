@@ -5,6 +5,8 @@
 // run. Goal: the login within 3x of the bare latency. Needs the VX_PG_* variables of
 // scripts/pg-cluster.sh.
 #include <benchmark/benchmark.h>
+
+#include "TimeReporter.h"
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -200,17 +202,6 @@ void BM_ValUserPassWeb(benchmark::State& state) {
 }
 BENCHMARK(BM_ValUserPassWeb)->Unit(benchmark::kMillisecond);
 
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> msPerIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                msPerIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -234,7 +225,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     current.reset();  // drops the server databases while the application object lives
 
-    const auto& t = reporter.msPerIteration;
+    const auto& t = reporter.timePerIteration;
     const auto bare = t.find("BM_BareConnectAndQuery");
     const auto login = t.find("BM_CloudLogin");
     if (bare == t.end() || login == t.end()) {

@@ -4,6 +4,8 @@
 // 2x the time at 2,000. The integrity check of the open is measured on its own too.
 #include <benchmark/benchmark.h>
 
+#include "TimeReporter.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
@@ -143,17 +145,6 @@ void BM_QuickCheck(benchmark::State& state) {
 // Only at the large size, on the installation the login benchmark left.
 BENCHMARK(BM_QuickCheck)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> msPerIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                msPerIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 std::string name(const char* benchmark, int users) { return std::string(benchmark) + "/" + std::to_string(users); }
 
@@ -174,7 +165,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     current.reset();  // while the application object lives
 
-    const auto& t = reporter.msPerIteration;
+    const auto& t = reporter.timePerIteration;
     const auto small = t.find(name("BM_LocalLogin", kSmall));
     const auto large = t.find(name("BM_LocalLogin", kLarge));
     if (small == t.end() || large == t.end()) {

@@ -3,6 +3,8 @@
 // The name look-up must stay within 3x of the key look-up; the run fails otherwise.
 #include <benchmark/benchmark.h>
 
+#include "TimeReporter.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -93,18 +95,6 @@ void BM_LookupByPrimaryKey(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupByPrimaryKey);
 
-// Keeps the time per look-up of each benchmark for the final comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nsPerIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                nsPerIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -118,13 +108,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "setup failed: %s\n", e.what());
         return 1;
     }
-    RatioReporter reporter;
+    TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto byName = reporter.nsPerIteration.find("BM_LoginByNameAndPassword");
-    const auto byKey = reporter.nsPerIteration.find("BM_LookupByPrimaryKey");
-    if (byName == reporter.nsPerIteration.end() || byKey == reporter.nsPerIteration.end()) return 0;  // filtered
+    const auto byName = reporter.timePerIteration.find("BM_LoginByNameAndPassword");
+    const auto byKey = reporter.timePerIteration.find("BM_LookupByPrimaryKey");
+    if (byName == reporter.timePerIteration.end() || byKey == reporter.timePerIteration.end()) return 0;  // filtered
     const double ratio = byName->second / byKey->second;
     std::printf("login look-up / key look-up: %.2f (limit 3.00)\n", ratio);
     return ratio <= 3.0 ? 0 : 1;

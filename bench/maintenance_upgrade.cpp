@@ -3,6 +3,8 @@
 // The upgrade must run at least at half the export's speed; the run fails otherwise.
 #include <benchmark/benchmark.h>
 
+#include "TimeReporter.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,17 +72,6 @@ void BM_UpgradeCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_UpgradeCopy)->Unit(benchmark::kSecond)->Iterations(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> timePerIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                timePerIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -94,7 +85,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "setup failed: %s\n", e.what());
         return 1;
     }
-    RatioReporter reporter;
+    TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

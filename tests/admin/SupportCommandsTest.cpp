@@ -63,7 +63,7 @@ TEST(SupportCommands, RefusesWhatWouldLoseData) {
         {"an existing file is not replaced", {"platform-old", file}, 1},
         {"the copy cannot be the original", {"damage", file, file}, 1},
         {"page 1 holds the key check", {"damage", file, dir.filePath("x.vxx"), "--page", "1"}, 1},
-        {"a bad column spec", {"platform-old", dir.filePath("y.vxx"), "--missing-column", "TBL_ALUMNOS"}, 1},
+        {"a column without its table", {"platform-old", dir.filePath("y.vxx"), "--missing-column", "TBL_ALUMNOS"}, 1},
         {"a missing argument", {"damage", file}, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(runAdmin(c.args).exitCode, c.exitCode) << c.what;
