@@ -55,12 +55,12 @@ public:
         install_.set(setting::ServerPassword, password_);
         admin_ = std::make_unique<vxadmin::PgAdmin>(vxadmin::PgAdminOptions::fromEnvironment());
         vxadmin::createDistributor(*admin_, {distributor_, QStringLiteral("R00001"), QString()}, install_);
-        vxadmin::CloudInstitutionSpec spec;
-        spec.distributorDatabase = distributor_;
-        spec.database = institution_;
-        spec.institution = {QStringLiteral("I00001"), QStringLiteral("01QA"), QStringLiteral("Colegio Nube"), 365};
+        vxadmin::CloudInstitutionSpec plan;
+        plan.distributorDatabase = distributor_;
+        plan.database = institution_;
+        plan.institution = {QStringLiteral("I00001"), QStringLiteral("01QA"), QStringLiteral("Colegio Nube"), 365};
         vxadmin::createCloudInstitution(
-            *admin_, spec,
+            *admin_, plan,
             {{vxadmin::UserKind::Student, "E00001", kUser, kPassword, "Ana", "López", "ana@nube.example", true, {}}},
             install_);
         db_.station("INSERT INTO TBL_Distribuidores (TerminacionDeID, Version, BaseDistribuidor) VALUES (?, ?, ?)",

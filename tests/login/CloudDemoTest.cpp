@@ -43,14 +43,14 @@ protected:
 TEST_F(CloudDemo, TheDemoStudentReachesThePanelThroughTheCloudLogin) {
     VX_REQUIRE_PG();
     QTemporaryDir dir;
-    vxadmin::DemoSpec spec;
-    spec.folder = dir.filePath("demo");
-    spec.mode = vxadmin::PlatformMode::Cloud;
-    spec.launcher = QStringLiteral("/bin/true");
-    spec.server = vxadmin::PgAdminOptions::fromEnvironment();
+    vxadmin::DemoSpec plan;
+    plan.folder = dir.filePath("demo");
+    plan.mode = vxadmin::PlatformMode::Cloud;
+    plan.launcher = QStringLiteral("/bin/true");
+    plan.server = vxadmin::PgAdminOptions::fromEnvironment();
     prefix = QStringLiteral("vxd_%1_%2").arg(::getpid()).arg(QRandomGenerator::global()->bounded(1000000));
-    spec.serverPrefix = prefix;
-    const vxadmin::DemoResult demo = vxadmin::createDemo(spec, vxadmin::InstallSettings::defaults());
+    plan.serverPrefix = prefix;
+    const vxadmin::DemoResult demo = vxadmin::createDemo(plan, vxadmin::InstallSettings::defaults());
     vxadmin::DemoAccount student;
     for (const auto& a : demo.accounts)
         if (a.id == QLatin1String("E00001")) student = a;
@@ -59,8 +59,8 @@ TEST_F(CloudDemo, TheDemoStudentReachesThePanelThroughTheCloudLogin) {
     // The start-up of that installation, with the real check of the web server.
     ScopedFakeServices fakes;
     services().network = std::make_shared<LinuxNetwork>();
-    setApplicationFolder(spec.folder);
-    Settings::instance().load(spec.folder + "/launcher.ini");
+    setApplicationFolder(plan.folder);
+    Settings::instance().load(plan.folder + "/launcher.ini");
     resetContext();
     PlatformContext& c = ctx();
     c.sPasswordBD = Settings::instance().value(setting::JetPassword);
@@ -86,7 +86,7 @@ TEST_F(CloudDemo, TheDemoStudentReachesThePanelThroughTheCloudLogin) {
     EXPECT_TRUE(ended);
     EXPECT_TRUE(fakes.dialogs->texts().isEmpty()) << fakes.dialogs->texts().join(" | ").toStdString();
     ASSERT_EQ(fakes.shell->calls.size(), 1);
-    EXPECT_EQ(fakes.shell->calls.first().program, spec.folder + "/ORVXPanelAlumno.exe");
+    EXPECT_EQ(fakes.shell->calls.first().program, plan.folder + "/ORVXPanelAlumno.exe");
     EXPECT_TRUE(fakes.shell->calls.first().parameters.startsWith(demo.institutionId + ";E00001;cloud;"));
 }
 

@@ -62,17 +62,17 @@ protected:
     // The institution's database, its directory row and users.
     void createInstitution() {
         using vxadmin::UserKind;
-        vxadmin::CloudInstitutionSpec spec;
-        spec.distributorDatabase = distributor;
-        spec.database = institution;
-        spec.institution = {QStringLiteral("I00001"), QStringLiteral("01QA"), QStringLiteral("Colegio Nube"), 365};
-        spec.distribution = QStringLiteral(" norte ");
+        vxadmin::CloudInstitutionSpec plan;
+        plan.distributorDatabase = distributor;
+        plan.database = institution;
+        plan.institution = {QStringLiteral("I00001"), QStringLiteral("01QA"), QStringLiteral("Colegio Nube"), 365};
+        plan.distribution = QStringLiteral(" norte ");
         const QList<vxadmin::UserSpec> users = {
             {UserKind::Student, "E00001", "ana", "Clave-E1", "Ana", "López", "ana@nube.example", true, {}},
             {UserKind::Student, "E00002", "beto", "Clave-E2", "Beto", "Ruiz", "beto@nube.example", false, {}},
             {UserKind::Teacher, "P00002", "pedro", "Clave-P2", "Pedro", "Gil", "pedro@nube.example", true, {}},
             {UserKind::Coordinator, "C00002", "carla", "Clave-C2", "Carla", "Paz", "carla@nube.example", true, {}}};
-        vxadmin::createCloudInstitution(*admin, spec, users, install);
+        vxadmin::createCloudInstitution(*admin, plan, users, install);
     }
 
     // Another password for the institution's login than the one of the settings.

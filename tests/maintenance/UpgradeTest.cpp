@@ -51,10 +51,10 @@ protected:
     }
 
     // The folder's database as an older version made it, with rows added by fill.
-    void olderDatabase(const vxadmin::OlderDatabaseSpec& spec = {},
+    void olderDatabase(const vxadmin::OlderDatabaseSpec& plan = {},
                        const std::function<void(db::Connection&)>& fill = {},
                        const vxadmin::SampleData& sample = {50, 5, 5, 300}) {
-        vxadmin::createOlderPlatformDatabase(dbPath(), first(), spec);
+        vxadmin::createOlderPlatformDatabase(dbPath(), first(), plan);
         vxadmin::addSampleData(dbPath(), first(), sample);
         if (fill) fill(*openJet(dbPath(), first()));
         old_ = fileBytes(dbPath());
@@ -123,10 +123,10 @@ TEST_F(UpgradeTest, TheCopyOrderComesFromTheDescriptionsElseFromTheBuiltInList) 
         fakes_.shell->calls.clear();
         handledCalls_ = 0;
         view_.progress.clear();
-        vxadmin::OlderDatabaseSpec spec;
-        spec.withDescriptions = k.withDescriptions;
-        spec.missingTables = {"TBL_CENTROS"};
-        olderDatabase(spec, [](db::Connection& c) {
+        vxadmin::OlderDatabaseSpec plan;
+        plan.withDescriptions = k.withDescriptions;
+        plan.missingTables = {"TBL_CENTROS"};
+        olderDatabase(plan, [](db::Connection& c) {
             c.execute("INSERT INTO TBL_Diplomados (ID, Nombre) VALUES ('D00001', 'Ofimática'), ('D00002', 'Diseño')");
         });
 
@@ -169,10 +169,10 @@ TEST_F(UpgradeTest, OldRowsReplaceTheTemplateRowsButAnEmptyOldTableKeepsThem) {
 }
 
 TEST_F(UpgradeTest, ColumnsTheNewVersionDroppedAreLeftOutAndNewColumnsGetTheirDefaults) {
-    vxadmin::OlderDatabaseSpec spec;
-    spec.extraColumns = {{"TBL_ALUMNOS", "CampoRetirado"}};
-    spec.missingColumns = {{"TBL_ALUMNOS", "MostrarOpcionEjercicios"}, {"TBL_ALUMNOS", "Logros"}};
-    olderDatabase(spec, [](db::Connection& c) {
+    vxadmin::OlderDatabaseSpec plan;
+    plan.extraColumns = {{"TBL_ALUMNOS", "CampoRetirado"}};
+    plan.missingColumns = {{"TBL_ALUMNOS", "MostrarOpcionEjercicios"}, {"TBL_ALUMNOS", "Logros"}};
+    olderDatabase(plan, [](db::Connection& c) {
         c.execute("UPDATE TBL_ALUMNOS SET CampoRetirado = 'dato viejo', usu_nom = 'Ana María' WHERE usu_ide = 'E00001'");
     });
 
@@ -307,10 +307,10 @@ TEST_F(UpgradeTest, AFailureDuringTheCopyLeavesTheOldDatabaseAndItsBackupInPlace
 
 TEST_F(UpgradeTest, RowsTheNewLayoutRefusesAreLoggedAndTheBackupIsKept) {
     // The older version had no group ID, which the new version requires.
-    vxadmin::OlderDatabaseSpec spec;
-    spec.missingColumns = {{"TBL_GRUPOS", "gru_ide"}};
+    vxadmin::OlderDatabaseSpec plan;
+    plan.missingColumns = {{"TBL_GRUPOS", "gru_ide"}};
     olderDatabase(
-        spec,
+        plan,
         [](db::Connection& c) {
             c.execute("INSERT INTO TBL_GRUPOS (gru_ins_ide, gru_nom) VALUES ('I00002', 'Grupo A'), ('I00003', 'Grupo B')");
         },

@@ -100,15 +100,15 @@ protected:
 
     // The portable update as the provisioning tool writes it; returns the database path.
     QString prepareUpdate(const QString& root, const QStringList& advertising = {}) {
-        vxadmin::UsbFolderSpec spec;
-        spec.mountPoint = root;
-        spec.institutionId = id();
-        spec.sourceDatabase = updatedSource();
-        spec.jetPassword = db.password();
-        spec.date = QDate(2024, 3, 14);
-        spec.advertisingFiles = advertising;
+        vxadmin::UsbFolderSpec plan;
+        plan.mountPoint = root;
+        plan.institutionId = id();
+        plan.sourceDatabase = updatedSource();
+        plan.jetPassword = db.password();
+        plan.date = QDate(2024, 3, 14);
+        plan.advertisingFiles = advertising;
         QString error;
-        const QString path = vxadmin::prepareUsbFolder(spec, &error);
+        const QString path = vxadmin::prepareUsbFolder(plan, &error);
         EXPECT_FALSE(path.isEmpty()) << error.toStdString();
         return path;
     }

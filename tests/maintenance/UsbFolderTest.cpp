@@ -16,10 +16,10 @@ TEST_F(UsbFolder, WritesAMarkedCopyAndReplacesAnOlderUpdate) {
     const QString source = updatedSource();
     const QByteArray sourceBefore = digest(source);
 
-    vxadmin::UsbFolderSpec spec{root, id(), source, db.password(), QDate(2024, 3, 14),
+    vxadmin::UsbFolderSpec plan{root, id(), source, db.password(), QDate(2024, 3, 14),
                                 {writeScratch(QStringLiteral("a.png"), "a")}};
     QString error;
-    const QString path = vxadmin::prepareUsbFolder(spec, &error);
+    const QString path = vxadmin::prepareUsbFolder(plan, &error);
 
     EXPECT_EQ(path, folder + QStringLiteral("/BDVX2024-03-14.VXX")) << error.toStdString();
     EXPECT_EQ(entries(folder), QStringList{QStringLiteral("BDVX2024-03-14.VXX")});
@@ -37,7 +37,7 @@ TEST_F(UsbFolder, RefusesWhatTheLauncherCouldNotUse) {
     const QString source = updatedSource();
     struct Case {
         const char* name;
-        vxadmin::UsbFolderSpec spec;
+        vxadmin::UsbFolderSpec plan;
     };
     const Case cases[] = {
         {"short ID", {root, QStringLiteral("ABCDEF"), source, db.password(), {}, {}}},
@@ -54,7 +54,7 @@ TEST_F(UsbFolder, RefusesWhatTheLauncherCouldNotUse) {
     previous.close();
     for (const Case& c : cases) {
         QString error;
-        EXPECT_TRUE(vxadmin::prepareUsbFolder(c.spec, &error).isEmpty()) << c.name;
+        EXPECT_TRUE(vxadmin::prepareUsbFolder(c.plan, &error).isEmpty()) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
         EXPECT_EQ(entries(folder), QStringList{QStringLiteral("BDVX2024-01-01.VXX")}) << c.name;
     }

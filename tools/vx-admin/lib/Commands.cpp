@@ -143,14 +143,14 @@ int stationCommand(const QString& name, const QStringList& args) {
     int code = kOk;
     if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&dir, &mode}, &code)) return code;
     return guarded(name, [&] {
-        StationSpec spec;
-        spec.programFolder = p.value(dir);
-        if (!parsePlatformMode(p.value(mode), &spec.mode)) throw AdminError("modo desconocido: " + p.value(mode));
-        spec.platformFolder = p.value(dbFolder);
-        for (const QString& r : p.values(route)) spec.distributors << parseDistributorRoute(r);
-        spec.replace = p.isSet(force);
-        createStation(spec, so.load(p));
-        out() << stationFile(spec.programFolder) << "\n" << settingsFilePath(spec.programFolder) << "\n";
+        StationSpec plan;
+        plan.programFolder = p.value(dir);
+        if (!parsePlatformMode(p.value(mode), &plan.mode)) throw AdminError("modo desconocido: " + p.value(mode));
+        plan.platformFolder = p.value(dbFolder);
+        for (const QString& r : p.values(route)) plan.distributors << parseDistributorRoute(r);
+        plan.replace = p.isSet(force);
+        createStation(plan, so.load(p));
+        out() << stationFile(plan.programFolder) << "\n" << settingsFilePath(plan.programFolder) << "\n";
     });
 }
 
@@ -176,12 +176,12 @@ int platformCommand(const QString& name, const QStringList& args) {
     return guarded(name, [&] {
         const QString folder = p.value(dir);
         const InstallSettings s = so.load(p, folder + "/launcher.ini");
-        const InstitutionSpec spec{p.value(institution).trimmed().toUpper(), p.value(ending).trimmed().toUpper(),
+        const InstitutionSpec plan{p.value(institution).trimmed().toUpper(), p.value(ending).trimmed().toUpper(),
                                    p.value(insName), intOption(p, days, 365)};
         // A bad users file stops the command before anything is written.
         const QList<UserSpec> list = p.isSet(users) ? readUsersCsv(p.value(users)) : QList<UserSpec>{};
         const QString jet = s.value(vx::setting::JetPassword);
-        createLocalPlatform(folder, spec, jet, InstallSettings::defaults().value(vx::setting::JetPassword),
+        createLocalPlatform(folder, plan, jet, InstallSettings::defaults().value(vx::setting::JetPassword),
                             p.isSet(force));
         QStringList ids;
         if (!list.isEmpty()) {
@@ -326,19 +326,19 @@ int institutionCommand(const QString& name, const QStringList& args) {
         return code;
     return guarded(name, [&] {
         const InstallSettings s = so.load(p);
-        CloudInstitutionSpec spec;
-        spec.distributorDatabase = p.value(distributor);
-        spec.institution = {p.value(institution).trimmed().toUpper(), p.value(ending).trimmed().toUpper(),
+        CloudInstitutionSpec plan;
+        plan.distributorDatabase = p.value(distributor);
+        plan.institution = {p.value(institution).trimmed().toUpper(), p.value(ending).trimmed().toUpper(),
                             p.value(insName), intOption(p, days, 365)};
-        spec.database = p.isSet(database) ? p.value(database)
-                                          : ("vx_" + spec.institution.id + spec.institution.ending).toLower();
-        if (p.isSet(reseller)) spec.resellerId = p.value(reseller).toUpper();
-        spec.distribution = p.value(distribution);
-        spec.replace = p.isSet(force);
+        plan.database = p.isSet(database) ? p.value(database)
+                                          : ("vx_" + plan.institution.id + plan.institution.ending).toLower();
+        if (p.isSet(reseller)) plan.resellerId = p.value(reseller).toUpper();
+        plan.distribution = p.value(distribution);
+        plan.replace = p.isSet(force);
         const QList<UserSpec> list = p.isSet(users) ? readUsersCsv(p.value(users)) : QList<UserSpec>{};
         PgAdmin admin(server.load(p));
-        const QStringList ids = createCloudInstitution(admin, spec, list, s);
-        out() << spec.database << "  ID " << spec.institution.id << spec.institution.ending << "\n";
+        const QStringList ids = createCloudInstitution(admin, plan, list, s);
+        out() << plan.database << "  ID " << plan.institution.id << plan.institution.ending << "\n";
         printIds(list, ids);
     });
 }
@@ -369,21 +369,21 @@ int demoCommand(const QString& name, const QStringList& args) {
     int code = kOk;
     if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&dir}, &code)) return code;
     return guarded(name, [&] {
-        DemoSpec spec;
-        spec.folder = p.value(dir);
-        spec.platformFolder = p.value(dbFolder);
-        if (p.isSet(mode) && !parseDemoMode(p.value(mode), &spec))
+        DemoSpec plan;
+        plan.folder = p.value(dir);
+        plan.platformFolder = p.value(dbFolder);
+        if (p.isSet(mode) && !parseDemoMode(p.value(mode), &plan))
             throw AdminError("modo desconocido: " + p.value(mode));
-        if (spec.mode == PlatformMode::Cloud && p.isSet(dbFolder))
+        if (plan.mode == PlatformMode::Cloud && p.isSet(dbFolder))
             throw AdminError("--db-folder solo sirve en modo local");
-        spec.launcher = p.value(launcher);
-        spec.force = p.isSet(force);
-        if (p.isSet(prefix)) spec.serverPrefix = p.value(prefix);
-        if (spec.mode == PlatformMode::Cloud) spec.server = server.load(p);
-        const DemoResult r = createDemo(spec, so.load(p));
-        out() << "Demostración lista en " << spec.folder << " (modo "
-              << (spec.mode == PlatformMode::Local ? "Local" : "Cloud") << ")\n";
-        if (spec.mode == PlatformMode::Cloud) out() << "ID de la institución: " << r.institutionId << "\n";
+        plan.launcher = p.value(launcher);
+        plan.force = p.isSet(force);
+        if (p.isSet(prefix)) plan.serverPrefix = p.value(prefix);
+        if (plan.mode == PlatformMode::Cloud) plan.server = server.load(p);
+        const DemoResult r = createDemo(plan, so.load(p));
+        out() << "Demostración lista en " << plan.folder << " (modo "
+              << (plan.mode == PlatformMode::Local ? "Local" : "Cloud") << ")\n";
+        if (plan.mode == PlatformMode::Cloud) out() << "ID de la institución: " << r.institutionId << "\n";
         out() << "Usuarios de demostración:\n";
         for (const DemoAccount& a : r.accounts)
             out() << "  " << a.login.leftJustified(14) << " contraseña " << a.password << "  " << a.id << "  "
@@ -408,19 +408,19 @@ int usbFolderCommand(const QString& name, const QStringList& args) {
     int code = kOk;
     if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&mount, &id, &db}, &code)) return code;
     return guarded(name, [&] {
-        UsbFolderSpec spec;
-        spec.mountPoint = p.value(mount);
-        spec.institutionId = p.value(id).trimmed().toUpper();
-        if (spec.institutionId.size() != 10) throw AdminError("el ID debe tener 10 caracteres: " + p.value(id));
-        spec.sourceDatabase = p.value(db);
+        UsbFolderSpec plan;
+        plan.mountPoint = p.value(mount);
+        plan.institutionId = p.value(id).trimmed().toUpper();
+        if (plan.institutionId.size() != 10) throw AdminError("el ID debe tener 10 caracteres: " + p.value(id));
+        plan.sourceDatabase = p.value(db);
         if (p.isSet(date)) {
-            spec.date = QDate::fromString(p.value(date), Qt::ISODate);
-            if (!spec.date.isValid()) throw AdminError("fecha no válida: " + p.value(date));
+            plan.date = QDate::fromString(p.value(date), Qt::ISODate);
+            if (!plan.date.isValid()) throw AdminError("fecha no válida: " + p.value(date));
         }
-        spec.advertisingFiles = p.values(ad);
-        spec.jetPassword = so.load(p).value(vx::setting::JetPassword);
+        plan.advertisingFiles = p.values(ad);
+        plan.jetPassword = so.load(p).value(vx::setting::JetPassword);
         QString error;
-        const QString written = prepareUsbFolder(spec, &error);
+        const QString written = prepareUsbFolder(plan, &error);
         if (written.isEmpty()) throw AdminError(error);
         out() << written << "\n";
     });
@@ -443,14 +443,14 @@ int olderPlatformCommand(const QString& name, const QStringList& args) {
     int code = kOk;
     if (!parse(p, name, args, 1, &code)) return code;
     return guarded(name, [&] {
-        OlderDatabaseSpec spec;
+        OlderDatabaseSpec plan;
         if (p.isSet(version)) {
             bool ok = false;
-            spec.version = p.value(version).toInt(&ok);
+            plan.version = p.value(version).toInt(&ok);
             if (!ok) throw AdminError("versión no válida: " + p.value(version));
         }
-        spec.withDescriptions = p.isSet(descriptions);
-        spec.missingTables = p.values(missingTable);
+        plan.withDescriptions = p.isSet(descriptions);
+        plan.missingTables = p.values(missingTable);
         auto pairs = [](const QStringList& values) {
             QList<QPair<QString, QString>> result;
             for (const QString& v : values) {
@@ -460,11 +460,11 @@ int olderPlatformCommand(const QString& name, const QStringList& args) {
             }
             return result;
         };
-        spec.missingColumns = pairs(p.values(missingColumn));
-        spec.extraColumns = pairs(p.values(extraColumn));
+        plan.missingColumns = pairs(p.values(missingColumn));
+        plan.extraColumns = pairs(p.values(extraColumn));
         const QString path = p.positionalArguments().constFirst();
         if (QFileInfo::exists(path)) throw AdminError("ya existe " + path);
-        createOlderPlatformDatabase(path, so.load(p).value(vx::setting::JetPassword), spec);
+        createOlderPlatformDatabase(path, so.load(p).value(vx::setting::JetPassword), plan);
         out() << path << "\n";
     });
 }

@@ -99,8 +99,8 @@ QList<DemoAccount> accountsOf(const QList<UserSpec>& users, const QStringList& i
     return out;
 }
 
-QString platformFolderOf(const DemoSpec& spec) {
-    return spec.platformFolder.isEmpty() ? spec.folder : spec.platformFolder;
+QString platformFolderOf(const DemoSpec& plan) {
+    return plan.platformFolder.isEmpty() ? plan.folder : plan.platformFolder;
 }
 
 void forgetPlatformFolder(const QString& folder, const InstallSettings& settings) {
@@ -111,14 +111,14 @@ void forgetPlatformFolder(const QString& folder, const InstallSettings& settings
     station.close();
 }
 
-DemoResult buildLocal(const DemoSpec& spec, const InstallSettings& settings, const QList<UserSpec>& users) {
-    const QString platformFolder = platformFolderOf(spec);
+DemoResult buildLocal(const DemoSpec& plan, const InstallSettings& settings, const QList<UserSpec>& users) {
+    const QString platformFolder = platformFolderOf(plan);
     if (!QDir().mkpath(platformFolder)) throw AdminError("no se puede crear la carpeta " + platformFolder);
-    createStation({spec.folder, PlatformMode::Local, platformFolder, {}, spec.force}, settings);
-    if (!spec.stationKnowsFolder) forgetPlatformFolder(spec.folder, settings);
+    createStation({plan.folder, PlatformMode::Local, platformFolder, {}, plan.force}, settings);
+    if (!plan.stationKnowsFolder) forgetPlatformFolder(plan.folder, settings);
     const QString jet = settings.value(vx::setting::JetPassword);
     createLocalPlatform(platformFolder, {kInstitution, kEnding, QStringLiteral("Escuela de demostración Veltrano"), 365},
-                        jet, InstallSettings::defaults().value(vx::setting::JetPassword), spec.force);
+                        jet, InstallSettings::defaults().value(vx::setting::JetPassword), plan.force);
     vx::db::Connection db;
     openLocalPlatform(db, platformFile(platformFolder), jet);
     const QStringList ids = addUsers(db, users);
@@ -126,23 +126,23 @@ DemoResult buildLocal(const DemoSpec& spec, const InstallSettings& settings, con
     return {kInstitution + kEnding, accountsOf(users, ids)};
 }
 
-DemoResult buildCloud(const DemoSpec& spec, InstallSettings settings, const QList<UserSpec>& users) {
-    const QString distributor = spec.serverPrefix + QStringLiteral("_distribuidor");
-    const QString institutionDb = spec.serverPrefix + "_" + kInstitution.toLower();
+DemoResult buildCloud(const DemoSpec& plan, InstallSettings settings, const QList<UserSpec>& users) {
+    const QString distributor = plan.serverPrefix + QStringLiteral("_distribuidor");
+    const QString institutionDb = plan.serverPrefix + "_" + kInstitution.toLower();
     if (!isValidDatabaseName(distributor) || !isValidDatabaseName(institutionDb))
-        throw AdminError("'" + spec.serverPrefix + "' no sirve como prefijo de nombres de base (minúsculas, dígitos y _)");
+        throw AdminError("'" + plan.serverPrefix + "' no sirve como prefijo de nombres de base (minúsculas, dígitos y _)");
 
-    PgAdmin admin(spec.server);
+    PgAdmin admin(plan.server);
     for (const QString& name : {distributor, institutionDb}) {
         if (!admin.databaseExists(name) && !admin.roleExists(name)) continue;
-        if (!spec.force)
+        if (!plan.force)
             throw AdminError("la base de datos " + name + " ya existe en el servidor; usa --force para reemplazarla");
         admin.dropLoginDatabase(name);
     }
 
     // The launcher reaches this server; its connection check needs some listening
     // address, and the demo has no web server, so it knocks at the database server.
-    const QString host = spec.server.host, port = QString::number(spec.server.port);
+    const QString host = plan.server.host, port = QString::number(plan.server.port);
     settings.set(vx::setting::ServerHost, host);
     settings.set(vx::setting::ServerPort, port);
     settings.set(vx::setting::WebCheckUrl, QStringLiteral("https://%1:%2").arg(host, port));
@@ -156,7 +156,7 @@ DemoResult buildCloud(const DemoSpec& spec, InstallSettings settings, const QLis
         s.institution = {kInstitution, kEnding, QStringLiteral("Escuela de demostración Veltrano"), 365};
         s.distribution = QStringLiteral("DEMO");
         ids = createCloudInstitution(admin, s, users, settings);
-        createStation({spec.folder, PlatformMode::Cloud, {}, {{kEnding, distributor}}, spec.force}, settings);
+        createStation({plan.folder, PlatformMode::Cloud, {}, {{kEnding, distributor}}, plan.force}, settings);
     } catch (...) {
         try {
             admin.dropLoginDatabase(institutionDb);
@@ -170,7 +170,7 @@ DemoResult buildCloud(const DemoSpec& spec, InstallSettings settings, const QLis
 
 }  // namespace
 
-bool parseDemoMode(const QString& text, DemoSpec* spec) {
+bool parseDemoMode(const QString& text, DemoSpec* plan) {
     struct Row {
         const char* word;
         PlatformMode mode;
@@ -185,13 +185,13 @@ bool parseDemoMode(const QString& text, DemoSpec* spec) {
     const QString word = text.trimmed().toLower();
     for (const Row& r : rows) {
         if (word != QLatin1String(r.word)) continue;
-        spec->mode = r.mode;
-        spec->stationKnowsFolder = r.stationKnowsFolder;
-        if (r.platformFolder && spec->platformFolder.isEmpty())
-            spec->platformFolder = spec->folder + "/" + QString::fromUtf8(r.platformFolder);
+        plan->mode = r.mode;
+        plan->stationKnowsFolder = r.stationKnowsFolder;
+        if (r.platformFolder && plan->platformFolder.isEmpty())
+            plan->platformFolder = plan->folder + "/" + QString::fromUtf8(r.platformFolder);
         return true;
     }
-    return parsePlatformMode(text, &spec->mode);  // "1" and "2" as the station command takes them
+    return parsePlatformMode(text, &plan->mode);  // "1" and "2" as the station command takes them
 }
 
 QStringList demoPanelPrograms() {
@@ -214,18 +214,18 @@ QString findLauncher(const QString& explicitPath) {
     throw AdminError("no se encontró el programa " + kLauncherName + " junto a vx-admin; compílalo o indica --launcher");
 }
 
-DemoResult createDemo(const DemoSpec& spec, InstallSettings settings) {
-    if (spec.folder.isEmpty()) throw AdminError("falta la carpeta de la demostración");
-    const QString launcher = findLauncher(spec.launcher);
-    const QFileInfo folderInfo(spec.folder);
-    if (folderInfo.exists() && !folderInfo.isDir()) throw AdminError(spec.folder + " no es una carpeta");
-    if (!spec.force && folderInfo.isDir() && holdsDemo(spec.folder, platformFolderOf(spec)))
-        throw AdminError(spec.folder + " ya contiene una instalación; usa --force para reemplazarla (sus datos se pierden)");
+DemoResult createDemo(const DemoSpec& plan, InstallSettings settings) {
+    if (plan.folder.isEmpty()) throw AdminError("falta la carpeta de la demostración");
+    const QString launcher = findLauncher(plan.launcher);
+    const QFileInfo folderInfo(plan.folder);
+    if (folderInfo.exists() && !folderInfo.isDir()) throw AdminError(plan.folder + " no es una carpeta");
+    if (!plan.force && folderInfo.isDir() && holdsDemo(plan.folder, platformFolderOf(plan)))
+        throw AdminError(plan.folder + " ya contiene una instalación; usa --force para reemplazarla (sus datos se pierden)");
 
     const bool folderIsNew = !folderInfo.exists();
-    if (folderIsNew && !QDir().mkpath(spec.folder)) throw AdminError("no se puede crear la carpeta " + spec.folder);
-    DemoSpec s = spec;
-    s.folder = QDir::cleanPath(QFileInfo(spec.folder).absoluteFilePath());
+    if (folderIsNew && !QDir().mkpath(plan.folder)) throw AdminError("no se puede crear la carpeta " + plan.folder);
+    DemoSpec s = plan;
+    s.folder = QDir::cleanPath(QFileInfo(plan.folder).absoluteFilePath());
     if (!s.platformFolder.isEmpty()) s.platformFolder = QDir::cleanPath(QFileInfo(s.platformFolder).absoluteFilePath());
     try {
         const QList<UserSpec> users = demoUsers();

@@ -26,8 +26,8 @@ struct DemoSpec {
 
 // The demo's --mode words: "local", "cloud", and "sin-ruta" (Local, with the platform
 // database in "<folder>/Servidor Veltrano" and a station that does not know where it is).
-// Sets spec's mode and layout; false for another word.
-bool parseDemoMode(const QString& text, DemoSpec* spec);
+// Sets plan's mode and layout; false for another word.
+bool parseDemoMode(const QString& text, DemoSpec* plan);
 
 struct DemoAccount {
     QString role;
@@ -49,8 +49,8 @@ QString findLauncher(const QString& explicitPath);
 // The stand-in panel programs of the demo.
 QStringList demoPanelPrograms();
 
-// Builds the demo; refuses a folder that already holds one unless spec.force.
+// Builds the demo; refuses a folder that already holds one unless plan.force.
 // Throws AdminError; on failure a folder it created is removed again.
-DemoResult createDemo(const DemoSpec& spec, InstallSettings settings);
+DemoResult createDemo(const DemoSpec& plan, InstallSettings settings);
 
 }  // namespace vxadmin

@@ -54,19 +54,19 @@ QString counting() {
 
 }  // namespace
 
-void createOlderPlatformDatabase(const QString& path, const QString& password, const OlderDatabaseSpec& spec) {
+void createOlderPlatformDatabase(const QString& path, const QString& password, const OlderDatabaseSpec& plan) {
     vx::schema::DatabaseSchema s = vx::schema::platformSchema();
-    for (const QString& table : spec.missingTables) {
+    for (const QString& table : plan.missingTables) {
         s.tables.removeIf([&](const vx::schema::Table& t) { return same(t.name, table); });
         s.rows.removeIf([&](const vx::schema::TableRows& r) { return same(r.table, table); });
     }
-    for (const auto& [table, column] : spec.missingColumns) dropColumn(s, table, column);
-    for (const auto& [table, column] : spec.extraColumns)
+    for (const auto& [table, column] : plan.missingColumns) dropColumn(s, table, column);
+    for (const auto& [table, column] : plan.extraColumns)
         for (vx::schema::Table& t : s.tables)
             if (same(t.name, table)) t.columns << vx::schema::text(column, 50);
-    if (!spec.withDescriptions)
+    if (!plan.withDescriptions)
         for (vx::schema::Table& t : s.tables) t.copyOrder = -1;
-    setValue(s, QStringLiteral("TBL_PARAMETROS"), QStringLiteral("Plataforma"), spec.version);
+    setValue(s, QStringLiteral("TBL_PARAMETROS"), QStringLiteral("Plataforma"), plan.version);
     vx::schema::createDatabaseFile(path, password, s);
 }
 

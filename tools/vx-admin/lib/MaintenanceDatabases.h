@@ -19,8 +19,8 @@ struct OlderDatabaseSpec {
 
 // Creates an empty platform database of an older version at path (which must not
 // exist), keyed with password: the current layout and reference rows with the
-// differences of spec. Throws vx::Error.
-void createOlderPlatformDatabase(const QString& path, const QString& password, const OlderDatabaseSpec& spec);
+// differences of plan. Throws vx::Error.
+void createOlderPlatformDatabase(const QString& path, const QString& password, const OlderDatabaseSpec& plan);
 
 struct SampleData {
     int students = 0;   // TBL_ALUMNOS

@@ -50,8 +50,8 @@ QString institutionProblem(const InstitutionSpec& s) {
 QString platformFile(const QString& folder) { return folder + QStringLiteral("/VXDBMSLocal.vxx"); }
 QString companionFile(const QString& folder) { return folder + QStringLiteral("/VXDBMSLocal.mdb"); }
 
-void setInstitution(vx::db::Connection& db, const InstitutionSpec& spec, const QString& cloudDatabase) {
-    if (const QString problem = institutionProblem(spec); !problem.isEmpty()) throw AdminError(problem);
+void setInstitution(vx::db::Connection& db, const InstitutionSpec& plan, const QString& cloudDatabase) {
+    if (const QString problem = institutionProblem(plan); !problem.isEmpty()) throw AdminError(problem);
     const QDateTime now = QDateTime::currentDateTime();
     const bool cloud = !cloudDatabase.isEmpty();
 
@@ -64,15 +64,15 @@ void setInstitution(vx::db::Connection& db, const InstitutionSpec& spec, const Q
     db.beginTrans();
     try {
         if (existing.isEmpty())
-            db.execute(QStringLiteral("INSERT INTO TBL_INSTITUCION (ins_ide) VALUES (?)"), {spec.id});
+            db.execute(QStringLiteral("INSERT INTO TBL_INSTITUCION (ins_ide) VALUES (?)"), {plan.id});
         else
-            db.execute(QStringLiteral("UPDATE TBL_INSTITUCION SET ins_ide = ? WHERE ins_ide = ?"), {spec.id, existing[0]});
+            db.execute(QStringLiteral("UPDATE TBL_INSTITUCION SET ins_ide = ? WHERE ins_ide = ?"), {plan.id, existing[0]});
         // A database provisioned now carries current parameters: its last update is today.
         db.execute(QStringLiteral("UPDATE TBL_INSTITUCION SET ins_nom = ?, ins_fec_alta = ?, ins_fec_reg = ?, "
                                   "ins_DiasDeVigenciaDeAlumnos = ?, Cloud = ?, CadenaDeConexionCloud = ?, "
                                   "FechaDeUltimaSincronizacion = ? WHERE ins_ide = ?"),
-                   {spec.name.trimmed(), now, now, spec.validityDays, cloud, cloudDatabase, now, spec.id});
-        db.execute(QStringLiteral("UPDATE TBL_PARAMETROS SET Testo1 = ?"), {spec.ending});
+                   {plan.name.trimmed(), now, now, plan.validityDays, cloud, cloudDatabase, now, plan.id});
+        db.execute(QStringLiteral("UPDATE TBL_PARAMETROS SET Testo1 = ?"), {plan.ending});
         db.commitTrans();
     } catch (const vx::Error& e) {
         db.rollbackTrans();
@@ -94,9 +94,9 @@ void openLocalPlatform(vx::db::Connection& db, const QString& file, const QStrin
     }
 }
 
-void createLocalPlatform(const QString& folder, const InstitutionSpec& spec, const QString& jetPassword,
+void createLocalPlatform(const QString& folder, const InstitutionSpec& plan, const QString& jetPassword,
                          const QString& templatePassword, bool replace) {
-    if (const QString problem = institutionProblem(spec); !problem.isEmpty()) throw AdminError(problem);
+    if (const QString problem = institutionProblem(plan); !problem.isEmpty()) throw AdminError(problem);
     if (!QFileInfo(folder).isDir()) throw AdminError("no existe la carpeta " + folder);
     const QString file = platformFile(folder), companion = companionFile(folder);
     if (!replace && (QFileInfo::exists(file) || QFileInfo::exists(companion)))
@@ -112,7 +112,7 @@ void createLocalPlatform(const QString& folder, const InstitutionSpec& spec, con
             openLocalPlatform(db, filePart, templatePassword);
             if (jetPassword != templatePassword)
                 static_cast<vx::db::SqlCipherEngine*>(db.engine())->rekey(jetPassword);
-            setInstitution(db, spec);
+            setInstitution(db, plan);
             db.close();
         }
         // The companion only has to exist beside the database; it is a database of

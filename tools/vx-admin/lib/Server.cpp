@@ -62,69 +62,69 @@ void openServerDatabase(vx::db::Connection& db, const PgAdminOptions& server, co
     }
 }
 
-void createDistributor(PgAdmin& admin, const DistributorSpec& spec, const InstallSettings& settings) {
-    checkReseller(spec.resellerId);
-    withNewDatabase(admin, spec.database, settings, [&](vx::db::Connection& db) {
+void createDistributor(PgAdmin& admin, const DistributorSpec& plan, const InstallSettings& settings) {
+    checkReseller(plan.resellerId);
+    withNewDatabase(admin, plan.database, settings, [&](vx::db::Connection& db) {
         try {
             vx::schema::populate(db, vx::schema::centralSchema());
-            ensureResellerRow(db, spec.resellerId, spec.logoUrl);
+            ensureResellerRow(db, plan.resellerId, plan.logoUrl);
         } catch (const vx::Error& e) {
             throw AdminError("no se pudieron crear las tablas del distribuidor: " + e.text());
         }
     });
 }
 
-QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& spec, const QList<UserSpec>& users,
+QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& plan, const QList<UserSpec>& users,
                                    const InstallSettings& settings) {
-    if (const QString problem = institutionProblem(spec.institution); !problem.isEmpty()) throw AdminError(problem);
-    checkReseller(spec.resellerId);
-    if (spec.distribution.size() > 50) throw AdminError("la distribución tiene más de 50 caracteres");
-    if (!isValidDatabaseName(spec.database))
-        throw AdminError("'" + spec.database + "' no es un nombre de base válido (minúsculas, dígitos y _)");
+    if (const QString problem = institutionProblem(plan.institution); !problem.isEmpty()) throw AdminError(problem);
+    checkReseller(plan.resellerId);
+    if (plan.distribution.size() > 50) throw AdminError("la distribución tiene más de 50 caracteres");
+    if (!isValidDatabaseName(plan.database))
+        throw AdminError("'" + plan.database + "' no es un nombre de base válido (minúsculas, dígitos y _)");
 
     // The directory must take the institution before anything is created.
-    if (!admin.databaseExists(spec.distributorDatabase))
-        throw AdminError("no existe la base del distribuidor " + spec.distributorDatabase + " en el servidor");
+    if (!admin.databaseExists(plan.distributorDatabase))
+        throw AdminError("no existe la base del distribuidor " + plan.distributorDatabase + " en el servidor");
     vx::db::Connection directory;
-    openServerDatabase(directory, admin.options(), spec.distributorDatabase, settings);
+    openServerDatabase(directory, admin.options(), plan.distributorDatabase, settings);
     try {
         auto rs = directory.execute(QStringLiteral("SELECT ins_ide FROM TBL_INSTITUCION WHERE ins_ide = ?"),
-                                    {spec.institution.id});
-        if (!rs.eof() && !spec.replace)
-            throw AdminError("la institución " + spec.institution.id + " ya está en el directorio de " + spec.distributorDatabase);
+                                    {plan.institution.id});
+        if (!rs.eof() && !plan.replace)
+            throw AdminError("la institución " + plan.institution.id + " ya está en el directorio de " + plan.distributorDatabase);
     } catch (const vx::Error& e) {
-        throw AdminError(spec.distributorDatabase + " no es una base de distribuidor: " + e.text());
+        throw AdminError(plan.distributorDatabase + " no es una base de distribuidor: " + e.text());
     }
-    if (spec.replace && admin.databaseExists(spec.database)) admin.dropLoginDatabase(spec.database);
+    if (plan.replace && admin.databaseExists(plan.database)) admin.dropLoginDatabase(plan.database);
 
     QStringList ids;
-    withNewDatabase(admin, spec.database, settings, [&](vx::db::Connection& db) {
+    withNewDatabase(admin, plan.database, settings, [&](vx::db::Connection& db) {
         try {
             vx::schema::populate(db, vx::schema::platformSchema());
         } catch (const vx::Error& e) {
             throw AdminError("no se pudieron crear las tablas de la plataforma: " + e.text());
         }
-        setInstitution(db, spec.institution, spec.database);
+        setInstitution(db, plan.institution, plan.database);
         if (!users.isEmpty()) ids = addUsers(db, users);
 
         // Listed last: a failure above leaves the directory untouched.
         try {
             directory.beginTrans();
-            directory.execute(QStringLiteral("DELETE FROM TBL_INSTITUCION WHERE ins_ide = ?"), {spec.institution.id});
+            directory.execute(QStringLiteral("DELETE FROM TBL_INSTITUCION WHERE ins_ide = ?"), {plan.institution.id});
             directory.execute(
                 QStringLiteral("INSERT INTO TBL_INSTITUCION (ins_ide, ins_res, ins_nom, Cloud, CadenaDeConexionCloud, "
                                "Distribucion, auleon_EsIDAuleon, ObligarActualizarParametros, "
                                "ins_DiasDeVigenciaDeAlumnos) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {spec.institution.id, spec.resellerId, spec.institution.name.trimmed(), true, spec.database,
-                 spec.distribution, false, false, spec.institution.validityDays});
-            ensureResellerRow(directory, spec.resellerId, QString());
+                {plan.institution.id, plan.resellerId, plan.institution.name.trimmed(), true, plan.database,
+                 plan.distribution, false, false, plan.institution.validityDays});
+            ensureResellerRow(directory, plan.resellerId, QString());
             directory.commitTrans();
         } catch (const vx::Error& e) {
             try {
                 directory.rollbackTrans();
             } catch (...) {
             }
-            throw AdminError("no se pudo registrar la institución en " + spec.distributorDatabase + ": " + e.text());
+            throw AdminError("no se pudo registrar la institución en " + plan.distributorDatabase + ": " + e.text());
         }
     });
     return ids;

@@ -38,13 +38,13 @@ void openServerDatabase(vx::db::Connection& db, const PgAdminOptions& server, co
 
 // Creates the distributor's database and login with the directory tables and its
 // print settings row. Throws AdminError; on failure nothing is left on the server.
-void createDistributor(PgAdmin& admin, const DistributorSpec& spec, const InstallSettings& settings);
+void createDistributor(PgAdmin& admin, const DistributorSpec& plan, const InstallSettings& settings);
 
 // Creates the institution's database and login with the platform tables and its
 // institution, lists it in the distributor's directory, and adds users. Throws
 // AdminError; on failure the new database and login are dropped again and the
 // directory is left as it was.
-QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& spec, const QList<UserSpec>& users,
+QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& plan, const QList<UserSpec>& users,
                                    const InstallSettings& settings);
 
 }  // namespace vxadmin

@@ -22,16 +22,16 @@ constexpr QFileDevice::Permissions kOwnerFolder = kOwnerOnly | QFileDevice::ExeO
 
 QRegularExpression databaseNamePattern() { return QRegularExpression(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$")); }
 
-void fillStation(vx::db::Connection& db, const StationSpec& spec) {
-    const QString folder = spec.mode == PlatformMode::Local
-                               ? QDir::cleanPath(QFileInfo(spec.platformFolder.isEmpty() ? spec.programFolder
-                                                                                         : spec.platformFolder)
+void fillStation(vx::db::Connection& db, const StationSpec& plan) {
+    const QString folder = plan.mode == PlatformMode::Local
+                               ? QDir::cleanPath(QFileInfo(plan.platformFolder.isEmpty() ? plan.programFolder
+                                                                                         : plan.platformFolder)
                                                      .absoluteFilePath())
                                : QString();
     db.execute(QStringLiteral("UPDATE TBL_PARAMETROS SET VersionPlataforma = ?, sRutaAlServidorLocal = ?"),
-               {QString::number(int(spec.mode)), folder});
+               {QString::number(int(plan.mode)), folder});
     const QString version = QString::number(VX_VERSION_MAJOR);
-    for (const DistributorRoute& r : spec.distributors) {
+    for (const DistributorRoute& r : plan.distributors) {
         db.execute(QStringLiteral("DELETE FROM TBL_Distribuidores WHERE TerminacionDeID = ? AND Version = ?"),
                    {r.ending, version});
         db.execute(QStringLiteral("INSERT INTO TBL_Distribuidores (TerminacionDeID, Version, BaseDistribuidor) "
@@ -64,13 +64,13 @@ DistributorRoute parseDistributorRoute(const QString& text) {
     return r;
 }
 
-void createStation(const StationSpec& spec, const InstallSettings& settings) {
-    if (!QFileInfo(spec.programFolder).isDir()) throw AdminError("no existe la carpeta " + spec.programFolder);
-    if (spec.mode == PlatformMode::Local && !spec.platformFolder.isEmpty() && !QFileInfo(spec.platformFolder).isDir())
-        throw AdminError("no existe la carpeta de la base de datos " + spec.platformFolder);
-    const QString file = stationFile(spec.programFolder), ini = settingsFilePath(spec.programFolder);
-    if (!spec.replace && (QFileInfo::exists(file) || QFileInfo::exists(ini)))
-        throw AdminError(spec.programFolder + " ya contiene una base de la estación o un archivo de ajustes; usa --force "
+void createStation(const StationSpec& plan, const InstallSettings& settings) {
+    if (!QFileInfo(plan.programFolder).isDir()) throw AdminError("no existe la carpeta " + plan.programFolder);
+    if (plan.mode == PlatformMode::Local && !plan.platformFolder.isEmpty() && !QFileInfo(plan.platformFolder).isDir())
+        throw AdminError("no existe la carpeta de la base de datos " + plan.platformFolder);
+    const QString file = stationFile(plan.programFolder), ini = settingsFilePath(plan.programFolder);
+    if (!plan.replace && (QFileInfo::exists(file) || QFileInfo::exists(ini)))
+        throw AdminError(plan.programFolder + " ya contiene una base de la estación o un archivo de ajustes; usa --force "
                          "para reemplazarlos");
 
     const QString password = settings.value(vx::setting::JetPassword);
@@ -88,7 +88,7 @@ void createStation(const StationSpec& spec, const InstallSettings& settings) {
         vx::db::Connection db;
         db.setConnectionString(vx::db::jetConnectionString(part, password));
         db.open();
-        fillStation(db, spec);
+        fillStation(db, plan);
         db.close();
         settings.writeTo(ini);
         if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0)

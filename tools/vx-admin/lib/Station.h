@@ -33,7 +33,7 @@ DistributorRoute parseDistributorRoute(const QString& text);
 
 // Writes the station database, keyed with the settings' database password, and the
 // settings file; both readable by their owner only. Refuses to overwrite either
-// unless spec.replace. On failure nothing new is left behind. Throws AdminError.
-void createStation(const StationSpec& spec, const InstallSettings& settings);
+// unless plan.replace. On failure nothing new is left behind. Throws AdminError.
+void createStation(const StationSpec& plan, const InstallSettings& settings);
 
 }  // namespace vxadmin

@@ -29,26 +29,26 @@ QString usbDatabaseFileName(const QDate& date) {
     return QStringLiteral("BDVX") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".VXX");
 }
 
-QString prepareUsbFolder(const UsbFolderSpec& spec, QString* error) {
-    if (spec.institutionId.size() != 10)
-        return fails(error, "The institution ID must have 10 characters (ID and ending): " + spec.institutionId),
+QString prepareUsbFolder(const UsbFolderSpec& plan, QString* error) {
+    if (plan.institutionId.size() != 10)
+        return fails(error, "The institution ID must have 10 characters (ID and ending): " + plan.institutionId),
                QString();
-    if (!QFileInfo(spec.mountPoint).isDir()) return fails(error, "No such folder: " + spec.mountPoint), QString();
-    if (!QFileInfo(spec.sourceDatabase).isFile())
-        return fails(error, "No such database: " + spec.sourceDatabase), QString();
-    for (const QString& f : spec.advertisingFiles)
+    if (!QFileInfo(plan.mountPoint).isDir()) return fails(error, "No such folder: " + plan.mountPoint), QString();
+    if (!QFileInfo(plan.sourceDatabase).isFile())
+        return fails(error, "No such database: " + plan.sourceDatabase), QString();
+    for (const QString& f : plan.advertisingFiles)
         if (!QFileInfo(f).isFile()) return fails(error, "No such advertising file: " + f), QString();
 
-    const QString folder = usbDatabaseFolder(spec.mountPoint, spec.institutionId);
+    const QString folder = usbDatabaseFolder(plan.mountPoint, plan.institutionId);
     const QString target =
-        folder + '/' + usbDatabaseFileName(spec.date.isValid() ? spec.date : QDate::currentDate());
+        folder + '/' + usbDatabaseFileName(plan.date.isValid() ? plan.date : QDate::currentDate());
     const QString work = target + QStringLiteral(".part");
     try {
         vx::files::createFolder(folder);
-        vx::files::copyFile(spec.sourceDatabase, work, true);
+        vx::files::copyFile(plan.sourceDatabase, work, true);
         {
             vx::db::Connection cn;
-            cn.setConnectionString(vx::db::jetConnectionString(work, spec.jetPassword));
+            cn.setConnectionString(vx::db::jetConnectionString(work, plan.jetPassword));
             cn.open();
             vx::db::Recordset rs = cn.execute(QStringLiteral("SELECT COUNT(*) FROM TBL_PARAMETROS"));
             if (rs.field(0).toInt() == 0) throw vx::Error(vx::err::FileNotFound, "The database has no parameter row");
@@ -62,10 +62,10 @@ QString prepareUsbFolder(const UsbFolderSpec& spec, QString* error) {
         vx::files::copyFile(work, target, true);
         QFile::remove(work);
 
-        if (!spec.advertisingFiles.isEmpty()) {
-            const QString ads = usbAdvertisingFolder(spec.mountPoint, spec.institutionId);
+        if (!plan.advertisingFiles.isEmpty()) {
+            const QString ads = usbAdvertisingFolder(plan.mountPoint, plan.institutionId);
             vx::files::createFolder(ads);
-            for (const QString& f : spec.advertisingFiles) vx::files::copyFile(f, ads + '/', true);
+            for (const QString& f : plan.advertisingFiles) vx::files::copyFile(f, ads + '/', true);
         }
     } catch (const vx::Error& e) {
         QFile::remove(work);

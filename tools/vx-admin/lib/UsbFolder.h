@@ -26,6 +26,6 @@ QString usbDatabaseFileName(const QDate& date);
 // Writes the update: a copy of the source database marked as a portable update, and
 // the advertising files. The source is never changed; a database file is written
 // completely or not at all. Returns the database path, or an empty text with error.
-QString prepareUsbFolder(const UsbFolderSpec& spec, QString* error = nullptr);
+QString prepareUsbFolder(const UsbFolderSpec& plan, QString* error = nullptr);
 
 }  // namespace vxadmin

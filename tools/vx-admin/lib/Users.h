@@ -33,10 +33,10 @@ struct UserSpec {
     QString origin;          // "<file>:<line>" for users read from a file, for messages
 };
 
-// Why spec cannot be stored as it is, or an empty text. The login trims what is
+// Why plan cannot be stored as it is, or an empty text. The login trims what is
 // typed and drops "'", "*" and "=", so a login name or password that holds them
 // could never be typed back.
-QString userProblem(const UserSpec& spec);
+QString userProblem(const UserSpec& plan);
 
 // Reads a users file: a header line naming the columns (kind, login, password,
 // name; optional id, surname, email, confirmed), then one user per line. Comma or
