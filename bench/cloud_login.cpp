@@ -4,18 +4,24 @@
 // latency of one libpq connection plus one parameterised query, measured in the same
 // run. Goal: the login within 3x of the bare latency. Needs the VX_PG_* variables of
 // scripts/pg-cluster.sh.
-#include <benchmark/benchmark.h>
-
-#include "TimeReporter.h"
+//
+// The three are timed in turn, round after round, and compared by their medians: the
+// server shares this machine, and a load that comes and goes then weighs on all three
+// alike instead of on whichever happened to run at the time.
+//
+//   bench_cloud_login [--rounds N]
 #include <libpq-fe.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "FakeLoginView.h"
 #include "FakeServices.h"
@@ -86,6 +92,10 @@ public:
     // part of the login.
     void prepare() {
         freeSession();
+        // The panel takes the hand-over of the previous login (read once, then cleared),
+        // so every login writes it anew.
+        db_.setStationParameter(QStringLiteral("CadenaDeConexion"), QString());
+        db_.closeConnections();
         db_.prepareLocalContext();
         ctx().iVersionPlataforma = 2;
         ctx().bPrimeraVez = true;
@@ -164,78 +174,69 @@ CloudInstallation& installation() {
     return *current;
 }
 
-void BM_BareConnectAndQuery(benchmark::State& state) {
-    CloudInstallation& inst = installation();
-    for (auto _ : state)
-        if (!inst.bareQuery()) {
-            state.SkipWithError("the bare query failed");
-            break;
-        }
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
-BENCHMARK(BM_BareConnectAndQuery)->Unit(benchmark::kMillisecond);
 
-void BM_CloudLogin(benchmark::State& state) {
-    CloudInstallation& inst = installation();
-    for (auto _ : state) {
-        state.PauseTiming();
-        inst.prepare();
-        state.ResumeTiming();
-        if (!inst.login()) {
-            state.SkipWithError("the login did not start the panel");
-            break;
-        }
-    }
+// Milliseconds of one call of step; negative when it did not succeed.
+template <typename Step>
+double timed(Step&& step) {
+    QElapsedTimer t;
+    t.start();
+    const bool ok = step();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    return ok ? ms : -1;
 }
-BENCHMARK(BM_CloudLogin)->Unit(benchmark::kMillisecond);
-
-void BM_ValUserPassWeb(benchmark::State& state) {
-    CloudInstallation& inst = installation();
-    for (auto _ : state) {
-        state.PauseTiming();
-        inst.prepare();
-        state.ResumeTiming();
-        if (!inst.validate()) {
-            state.SkipWithError("the user was not accepted");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_ValUserPassWeb)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    int rounds = 60;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i)
+        if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) rounds = std::max(1, args[++i].toInt());
     if (!PgServer::configured()) {
         std::fprintf(stderr, "VX_PG_PORT is not set: start scripts/pg-cluster.sh and source its file\n");
         return 1;
     }
-    TimeReporter reporter;
+    std::vector<double> bare, login, server;
     try {
-        installation();
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+        CloudInstallation& inst = installation();
+        // One untimed pass warms the server's caches and the program's first-use costs.
+        inst.bareQuery();
+        inst.prepare();
+        inst.login();
+        for (int r = 0; r < rounds; ++r) {
+            const double b = timed([&] { return inst.bareQuery(); });
+            inst.prepare();
+            const double l = timed([&] { return inst.login(); });
+            inst.prepare();
+            const double v = timed([&] { return inst.validate(); });
+            if (b < 0 || l < 0 || v < 0) {
+                std::fprintf(stderr, "round %d failed: %s\n", r + 1,
+                             b < 0 ? "the bare query" : l < 0 ? "the login did not start the panel"
+                                                          : "the user was not accepted");
+                current.reset();
+                return 1;
+            }
+            bare.push_back(b);
+            login.push_back(l);
+            server.push_back(v);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "setup failed: %s\n", e.what());
         current.reset();
         return 1;
     }
-    benchmark::Shutdown();
     current.reset();  // drops the server databases while the application object lives
 
-    const auto& t = reporter.timePerIteration;
-    const auto bare = t.find("BM_BareConnectAndQuery");
-    const auto login = t.find("BM_CloudLogin");
-    if (bare == t.end() || login == t.end()) {
-        std::printf("cloud login: not measured (filtered or failed)\n");
-        return 1;
-    }
-    const double ratio = login->second / bare->second;
-    std::printf("bare libpq connect + query: %.2f ms\n", bare->second);
-    std::printf("cloud login: %.2f ms, x%.2f of the bare latency (limit x%.2f)\n", login->second, ratio, kLimit);
-    if (const auto val = t.find("BM_ValUserPassWeb"); val != t.end())
-        std::printf("of which distributor + ValUserPassWeb: %.2f ms (x%.2f)\n", val->second, val->second / bare->second);
+    const double b = median(bare), l = median(login), v = median(server);
+    const double ratio = l / b;
+    std::printf("rounds: %d (medians)\n", rounds);
+    std::printf("bare libpq connect + query: %.2f ms\n", b);
+    std::printf("cloud login: %.2f ms, x%.2f of the bare latency (limit x%.2f)\n", l, ratio, kLimit);
+    std::printf("of which distributor + ValUserPassWeb: %.2f ms (x%.2f)\n", v, v / b);
     return ratio <= kLimit ? 0 : 1;
 }

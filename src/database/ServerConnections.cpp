@@ -30,8 +30,9 @@ QString textoSinConexion(const Error& e) {
            kCrLf + kCrLf + QString::number(e.number()) + " " + e.text();
 }
 
+// Also drops a connect still running in the background: a retry starts afresh.
 void cierra(const std::shared_ptr<db::Connection>& cn) {
-    if (cn && cn->isOpen()) cn->close();
+    if (cn) cn->close();
 }
 
 // The 10-character institution ID. A Cloud login stores the whole typed ID in
@@ -237,6 +238,20 @@ bool DBServerCloud() {
         MuestraBarradeTareasDeWindows();
         End();
     }
+}
+
+void AdelantaLaConexionCloud(const QString& cadena) {
+    auto& cn = ctx().cnLocalBD;
+    if (!cn) cn = std::make_shared<db::Connection>();
+    if (cn->isOpen() || cn->isOpening()) return;
+    cn->setConnectionString(cadena);
+    cn->setMode(db::adModeShareDenyNone);
+    cn->beginOpen();
+}
+
+void DescartaLaConexionCloudAdelantada() {
+    const auto& cn = ctx().cnLocalBD;
+    if (cn && cn->isOpening()) cn->close();
 }
 
 bool FechaServer() {

@@ -49,19 +49,48 @@ int Connection::connectionTimeout() const { return timeout_; }
 
 Provider Connection::provider() const { return ConnectionString::parse(connectionString_).provider; }
 
-void Connection::open() {
-    if (isOpen()) openObject();
-    const ConnectionString cs = ConnectionString::parse(connectionString_);
+std::unique_ptr<Engine> Connection::openEngine(const Settings& s) {
+    const ConnectionString cs = ConnectionString::parse(s.connectionString);
     auto engine = makeEngine(cs.provider);
     if (!engine)
         fail(3706, "Provider cannot be found. It may not be properly installed.");
-    engine->open(cs, OpenOptions{mode_ == adModeUnknown ? adModeShareDenyNone : mode_, timeout_});
-    engine_ = std::move(engine);
+    engine->open(cs, OpenOptions{s.mode == adModeUnknown ? adModeShareDenyNone : s.mode, s.timeout});
+    return engine;
+}
+
+void Connection::open() {
+    if (isOpen()) openObject();
+    if (pending_.valid()) {
+        if (pendingSettings_ == settings()) {
+            auto pending = std::move(pending_);
+            engine_ = pending.get();
+            return;
+        }
+        dropPendingOpen();
+    }
+    engine_ = openEngine(settings());
+}
+
+void Connection::beginOpen() {
+    if (isOpen()) openObject();
+    dropPendingOpen();
+    pendingSettings_ = settings();
+    pending_ = std::async(std::launch::async, [s = pendingSettings_] { return openEngine(s); });
+}
+
+void Connection::dropPendingOpen() {
+    if (!pending_.valid()) return;
+    auto pending = std::move(pending_);
+    try {
+        if (auto engine = pending.get()) engine->close();
+    } catch (...) {  // a failed open has nothing to release
+    }
 }
 
 int Connection::state() const { return engine_ && engine_->isOpen() ? adStateOpen : adStateClosed; }
 
 void Connection::close() {
+    dropPendingOpen();
     if (!engine_) return;
     auto engine = std::move(engine_);
     engine->close();

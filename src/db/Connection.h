@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <future>
 #include <memory>
 
 #include "db/Value.h"
@@ -75,7 +76,14 @@ public:
     void open();  // throws vx::Error; opening an open connection is an error
     int state() const;
     bool isOpen() const { return state() != adStateClosed; }
-    void close();  // closing a closed connection does nothing
+    void close();  // closing a closed connection does nothing; a background open is dropped
+
+    // Starts opening with the present string, mode and time-out on a worker thread and
+    // returns at once, so that a slow server connect overlaps other work. The next
+    // open() with the same settings waits for it and takes its result (its failure is
+    // thrown there); an open() with other settings drops it and opens anew.
+    void beginOpen();
+    bool isOpening() const { return pending_.valid(); }
 
     Recordset execute(const QString& sql, const QVariantList& params = {});
 
@@ -91,6 +99,18 @@ private:
     int mode_ = 0;
     int timeout_ = 0;
     std::unique_ptr<Engine> engine_;
+
+    struct Settings {
+        QString connectionString;
+        int mode = 0;
+        int timeout = 0;
+        bool operator==(const Settings&) const = default;
+    };
+    Settings settings() const { return {connectionString_, mode_, timeout_}; }
+    static std::unique_ptr<Engine> openEngine(const Settings& s);
+    void dropPendingOpen();
+    std::future<std::unique_ptr<Engine>> pending_;
+    Settings pendingSettings_;
 };
 
 // Parsed connection string: keys upper-cased, values trimmed.

@@ -25,6 +25,12 @@ bool guardaEnLlavero(const QString& sUsuario, const QString& sContrasena) {
     return s && s->write(LlaveDeLaContrasenaRecordada(sUsuario), sContrasena);
 }
 
+// A login that changes nothing writes nothing: every station write is a durable
+// commit, and the same ID and user are remembered login after login.
+bool mismoValor(const db::Value& guardado, const QString& valor) {
+    return !guardado.isNull() && guardado.text() == valor;
+}
+
 void borraDelLlavero(const QString& sUsuario) {
     if (ISecretStore* s = llavero(); s && !sUsuario.isEmpty()) s->remove(LlaveDeLaContrasenaRecordada(sUsuario));
 }
@@ -59,8 +65,12 @@ void GrabaIDParaRecordar(const QString& sIDARecordar, int iRecordar) {
         p.step(100);
         if (!ConectaVXDataBase()) return;
         p.step(110);
-        ctx().cnVXDataBase->execute("UPDATE TBL_PARAMETROS SET Testo2 = ?",
-                                    {iRecordar == 1 ? sIDARecordar.toUpper() : QString()});
+        const QString valor = iRecordar == 1 ? sIDARecordar.toUpper() : QString();
+        {
+            db::Recordset rs = ctx().cnVXDataBase->execute("SELECT Testo2 FROM TBL_PARAMETROS;");
+            if (!rs.eof() && mismoValor(rs["Testo2"], valor)) return;
+        }
+        ctx().cnVXDataBase->execute("UPDATE TBL_PARAMETROS SET Testo2 = ?", {valor});
     });
 }
 
@@ -96,14 +106,22 @@ void GrabaUsuarioyContrasenaAnteriores(const QString& sUsuarioAnterior, const QS
         if (!ConectaVXDataBase()) return;
         db::Connection& cn = *ctx().cnVXDataBase;
         p.step(110);
-        QString recordadoAntes;
+        db::Value usuarioGuardado, marcaGuardada;
         {
-            db::Recordset rs = cn.execute("SELECT UsuarioAnterior FROM TBL_PARAMETROS;");
-            if (!rs.eof()) recordadoAntes = rs["UsuarioAnterior"].text();
+            db::Recordset rs = cn.execute("SELECT UsuarioAnterior, ContrasenaAnterior FROM TBL_PARAMETROS;");
+            if (!rs.eof()) {
+                usuarioGuardado = rs["UsuarioAnterior"];
+                marcaGuardada = rs["ContrasenaAnterior"];
+            }
         }
+        const QString recordadoAntes = usuarioGuardado.text();
+        auto yaGuardado = [&](const QString& usuario, const QString& marca) {
+            return mismoValor(usuarioGuardado, usuario) && mismoValor(marcaGuardada, marca);
+        };
         if (iRecordar != 1) {
             p.step(120);
-            cn.execute("UPDATE TBL_PARAMETROS SET UsuarioAnterior = '', ContrasenaAnterior = '';");
+            if (!yaGuardado(QString(), QString()))
+                cn.execute("UPDATE TBL_PARAMETROS SET UsuarioAnterior = '', ContrasenaAnterior = '';");
             borraDelLlavero(recordadoAntes);
             return;
         }
@@ -118,8 +136,9 @@ void GrabaUsuarioyContrasenaAnteriores(const QString& sUsuarioAnterior, const QS
         }
         p.step(140);
         try {
-            cn.execute("UPDATE TBL_PARAMETROS SET UsuarioAnterior = ?, ContrasenaAnterior = ?;",
-                       {sUsuarioAnterior, marca});
+            if (!yaGuardado(sUsuarioAnterior, marca))
+                cn.execute("UPDATE TBL_PARAMETROS SET UsuarioAnterior = ?, ContrasenaAnterior = ?;",
+                           {sUsuarioAnterior, marca});
         } catch (const Error&) {
             // The station keeps its old values; so does the keyring.
             if (!marca.isEmpty()) {

@@ -143,6 +143,12 @@ void ValUserPassWeb(const QString& sIdTecleado, const QString& sUsuarioTecleado,
         const QString baseCloud = rs["CadenaDeConexionCloud"].text();
         const int diasDeVigencia = numero(rs["ins_DiasDeVigenciaDeAlumnos"]);
         rs.close();
+        // The institution's database is connected to while the directory answers the
+        // version and date questions; a login that stops before it lets it go.
+        AdelantaLaConexionCloud(CadenaDeConexionServidor(baseCloud));
+        struct Descarta {
+            ~Descarta() { DescartaLaConexionCloudAdelantada(); }
+        } descarta;
 
         p.step(150);
         progreso(50);

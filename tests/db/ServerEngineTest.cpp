@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QThread>
 
 #include "PgServer.h"
 #include "db/Connection.h"
@@ -132,3 +133,50 @@ TEST_F(Server, LockedRowsFailAfterTheTimeOut) {
 }
 
 }  // namespace
+
+// A connect started in the background is what the next open() with the same settings
+// gets, failure included; other settings or a close() let it go.
+TEST_F(Server, BackgroundOpenIsTakenByTheMatchingOpen) {
+    Connection c;
+    c.setConnectionString(server->connectionString());
+    c.setMode(adModeShareDenyNone);
+    c.setConnectionTimeout(2);
+    c.beginOpen();
+    EXPECT_TRUE(c.isOpening());
+    EXPECT_FALSE(c.isOpen());
+    // Once it had time to connect, no further session may start: open() must take it.
+    QThread::msleep(500);
+    server->setConnectionLimit(2);
+    c.open();
+    EXPECT_TRUE(c.isOpen());
+    EXPECT_FALSE(c.isOpening());
+    EXPECT_EQ(c.execute("SELECT 1 AS uno")["UNO"].toInt(), 1);
+    Connection third;
+    EXPECT_EQ(errorOf([&] { open(third, server->connectionString()); }).errorClass(), ErrorClass::TooManyUsers);
+}
+
+TEST_F(Server, BackgroundOpenFailureSurfacesAtOpen) {
+    const QString wrongPassword = serverConnectionString(server->dataSource(), server->database(), "otra");
+    Connection c;
+    c.setConnectionString(wrongPassword);
+    c.beginOpen();
+    const vx::Error e = errorOf([&] { c.open(); });
+    EXPECT_EQ(e.errorClass(), ErrorClass::LoginFailed) << e.text().toStdString();
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_FALSE(c.isOpening());
+
+    // Other settings by the time of open(): the background result is dropped.
+    c.beginOpen();
+    c.setConnectionString(server->connectionString());
+    c.open();
+    EXPECT_EQ(c.execute("SELECT 1 AS uno")["UNO"].toInt(), 1);
+
+    // close() drops a connect still under way.
+    Connection d;
+    d.setConnectionString(server->connectionString());
+    d.beginOpen();
+    d.close();
+    EXPECT_FALSE(d.isOpening());
+    EXPECT_FALSE(d.isOpen());
+    EXPECT_THROW(d.execute("SELECT 1 AS uno"), vx::Error);
+}

@@ -283,13 +283,19 @@ TEST_F(CloudValidation, NewerVersionIsOffered) {
     expectBoxStyles({324});
     EXPECT_TRUE(ctx().bAccesoValido);
 
-    // Yes, then the update's own question declined: back to the login window, no access.
+    ASSERT_TRUE(ctx().cnLocalBD && ctx().cnLocalBD->isOpen());
+
+    // Yes, then the update's own question declined: back to the login window, no access,
+    // and the institution's connection begun in the background is let go.
+    ctx().cnLocalBD->close();
     fakes.dialogs->clear();
     view.progress.clear();
     fakes.dialogs->pushAnswers({vbYes, vbNo});
     valida(kIdDeLaInstitucion, "ana", "Clave-E1");
     EXPECT_EQ(boxes(), QStringList({kNuevaVersion, kCerrarParaActualizar}));
     EXPECT_FALSE(ctx().bAccesoValido);
+    EXPECT_FALSE(ctx().cnLocalBD->isOpen());
+    EXPECT_FALSE(ctx().cnLocalBD->isOpening());
     EXPECT_EQ(view.progress, QList<int>({40, 50}));
     EXPECT_FALSE(view.progressShown);
     EXPECT_TRUE(view.entrarEnabled);

@@ -5,6 +5,11 @@
 #include "LoginFixture.h"
 #include "login/Recordar.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QThread>
+
 using namespace vx;
 using namespace vx::test;
 
@@ -115,3 +120,49 @@ TEST_F(RecordarTest, ProfileChangeReplacesOnlyARememberedPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nanoseconds of the station file's last change.
+qint64 cambioDeLaEstacion(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+// Logins that remember what is already remembered leave the station file untouched;
+// a Null column still gets its value written.
+TEST_F(RecordarTest, UnchangedValuesAreNotRewritten) {
+    db.setStationParameter("Testo2", QVariant());
+    db.setStationParameter("UsuarioAnterior", QVariant());
+    db.setStationParameter("ContrasenaAnterior", QVariant());
+    db.closeConnections();
+    GrabaIDParaRecordar("abcdef01xy", 0);
+    GrabaUsuarioyContrasenaAnteriores("ana", "uno", 0);
+    EXPECT_FALSE(db.stationValue("SELECT Testo2 FROM TBL_PARAMETROS").isNull());
+    EXPECT_FALSE(db.stationValue("SELECT UsuarioAnterior FROM TBL_PARAMETROS").isNull());
+    db.closeConnections();
+
+    GrabaIDParaRecordar("abcdef01xy", 1);
+    GrabaUsuarioyContrasenaAnteriores("ana", "uno", 1);
+    const qint64 antes = cambioDeLaEstacion(db.stationPath());
+    QThread::msleep(20);
+    for (int i = 0; i < 2; ++i) {
+        GrabaIDParaRecordar("ABCDEF01XY", 1);
+        GrabaUsuarioyContrasenaAnteriores("ana", "uno", 1);
+    }
+    EXPECT_EQ(cambioDeLaEstacion(db.stationPath()), antes);
+    EXPECT_EQ(LeeIDParaREcordar(), "ABCDEF01XY");
+    EXPECT_EQ(lee(), 1);
+    EXPECT_EQ(contrasena, "uno");
+
+    GrabaUsuarioyContrasenaAnteriores("ana", "dos", 1);  // the keyring changes, the station need not
+    EXPECT_EQ(lee(), 1);
+    EXPECT_EQ(contrasena, "dos");
+    GrabaIDParaRecordar("otro01xy", 1);
+    EXPECT_NE(cambioDeLaEstacion(db.stationPath()), antes);
+    EXPECT_EQ(station("Testo2"), "OTRO01XY");
+    EXPECT_TRUE(loggedProcedures().isEmpty());
+}
