@@ -214,6 +214,11 @@ bool connLocalLocal() {
                 cn->setConnectionTimeout(0);
             }
             p.step(150);
+            // The window keeps painting while the file opens: a file in use waits for
+            // the whole time-out.
+            cn->beginOpen();
+            while (!cn->openFinished(20))
+                if (services().clock) services().clock->doEvents();
             cn->open();
             result = true;
         });

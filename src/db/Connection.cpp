@@ -1,5 +1,7 @@
 #include "db/Connection.h"
 
+#include <chrono>
+
 #include "db/Cursor.h"
 #include "db/DbError.h"
 #include "db/Engine.h"
@@ -76,6 +78,10 @@ void Connection::beginOpen() {
     dropPendingOpen();
     pendingSettings_ = settings();
     pending_ = std::async(std::launch::async, [s = pendingSettings_] { return openEngine(s); });
+}
+
+bool Connection::openFinished(int ms) const {
+    return !pending_.valid() || pending_.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
 }
 
 void Connection::dropPendingOpen() {

@@ -84,6 +84,8 @@ public:
     // thrown there); an open() with other settings drops it and opens anew.
     void beginOpen();
     bool isOpening() const { return pending_.valid(); }
+    // False while a background open is still under way after waiting up to ms for it.
+    bool openFinished(int ms) const;
 
     Recordset execute(const QString& sql, const QVariantList& params = {});
 

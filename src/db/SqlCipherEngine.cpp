@@ -1,5 +1,7 @@
 #include "db/SqlCipherEngine.h"
 
+#include "db/KeyDerivation.h"
+
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,8 +252,14 @@ void SqlCipherEngine::open(const ConnectionString& cs, const OpenOptions& option
     db_ = db;
     try {
         if (!cs.password.isEmpty()) {
-            const QByteArray key = cs.password.toUtf8();
+            // The key of the file's salt, computed here (see KeyDerivation.h).
+            QByteArray salt;
+            QFile head(path);
+            if (head.open(QIODevice::ReadOnly)) salt = head.read(kSaltBytes);
+            QByteArray key = salt.size() == kSaltBytes ? rawKeyFor(cs.password.toUtf8(), salt)
+                                                       : cs.password.toUtf8();
             const int krc = sqlite3_key(db_, key.constData(), int(key.size()));
+            key.fill('\0');
             if (krc != SQLITE_OK) raise(krc, "key");
         }
         const int seconds = options.timeoutSeconds > 0 ? options.timeoutSeconds

@@ -296,7 +296,9 @@ TEST_F(ConnLocal, DatabaseInUseByAnotherWriterMeansMaintenance) {
     holder.execute("BEGIN EXCLUSIVE");
 
     ASSERT_TRUE(HayConexion());
+    fakes.clock->doEventsCalls = 0;
     EXPECT_TRUE(endsProgram([] { ConnLocalBD(); }));
+    EXPECT_GT(fakes.clock->doEventsCalls, 20);  // the window was not frozen while it waited
     ASSERT_EQ(fakes.dialogs->boxes.size(), 1);
     expectBox(0, kMantenimiento, 16);
     EXPECT_EQ(loggedProcedures(), QStringList{"ConnLocalBD"});
