@@ -162,11 +162,11 @@ int main(int argc, char** argv) {
         std::printf("round %d: minimal window %.1f ms %.1f MB, launcher %.1f ms %.1f MB\n", r + 1, m->firstPaintMs,
                     m->peakRssMb, l->firstPaintMs, l->peakRssMb);
     }
-    const double launcher = median(launcherMs), own = launcher - kSplashDelayMs;
+    const double launcherPaint = median(launcherMs), own = launcherPaint - kSplashDelayMs;
     const double ratio = own / median(minimalMs);
     const double extraMb = median(launcherMb) - median(minimalMb);
     std::printf("first paint (median of %d): minimal window %.1f ms, launcher %.1f ms\n", rounds, median(minimalMs),
-                launcher);
+                launcherPaint);
     std::printf("launcher without its %.0f ms splash delay: %.1f ms, x%.2f (limit x%.2f)\n", kSplashDelayMs, own, ratio,
                 kTimeLimit);
     std::printf("peak RSS (median): minimal window %.1f MB, launcher %.1f MB, +%.1f MB (limit +%.0f MB)\n",

@@ -1,6 +1,6 @@
 #include "db/KeyDerivation.h"
 
-// The one-shot SHA-1 calls are the fast path: no provider look-up per call.
+// The low-level SHA-1 calls are the fast path: no provider look-up per call.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
@@ -40,6 +40,25 @@ public:
     Hmac(const Hmac&) = delete;
     Hmac& operator=(const Hmac&) = delete;
 
+    // The same for a 20-byte message (every round after the first), straight on the
+    // compression function: the message and its padding fill exactly one block.
+    void mac20(const unsigned char* data, unsigned char* out) const {
+        unsigned char block[kBlock] = {};
+        std::memcpy(block, data, kDigest);
+        block[kDigest] = 0x80;
+        // Bit length of pad block + message: (64 + 20) * 8 = 672.
+        block[kBlock - 2] = 0x02;
+        block[kBlock - 1] = 0xa0;
+        SHA_CTX c = inner_;
+        SHA1_Transform(&c, block);
+        store(c, block);
+        c = outer_;
+        SHA1_Transform(&c, block);
+        store(c, out);
+        OPENSSL_cleanse(&c, sizeof c);
+        OPENSSL_cleanse(block, sizeof block);
+    }
+
     void mac(const unsigned char* data, size_t size, unsigned char* out) const {
         SHA_CTX c = inner_;
         SHA1_Update(&c, data, size);
@@ -51,6 +70,16 @@ public:
     }
 
 private:
+    static void store(const SHA_CTX& c, unsigned char* out) {
+        const SHA_LONG h[] = {c.h0, c.h1, c.h2, c.h3, c.h4};
+        for (int i = 0; i < 5; ++i) {
+            out[4 * i] = (unsigned char)(h[i] >> 24);
+            out[4 * i + 1] = (unsigned char)(h[i] >> 16);
+            out[4 * i + 2] = (unsigned char)(h[i] >> 8);
+            out[4 * i + 3] = (unsigned char)h[i];
+        }
+    }
+
     SHA_CTX inner_{};
     SHA_CTX outer_{};
 };
@@ -71,7 +100,7 @@ QByteArray pbkdf2HmacSha1(const QByteArray& password, const QByteArray& salt, in
         hmac.mac(reinterpret_cast<const unsigned char*>(first.constData()), size_t(first.size()), u.data());
         t = u;
         for (int i = 1; i < iterations; ++i) {
-            hmac.mac(u.data(), kDigest, u.data());
+            hmac.mac20(u.data(), u.data());
             for (int j = 0; j < kDigest; ++j) t[size_t(j)] ^= u[size_t(j)];
         }
         const int n = std::min(kDigest, length - done);
