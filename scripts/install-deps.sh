@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   libcpp-httplib-dev libssl-dev openssl
   libbenchmark-dev
-  xvfb xdotool x11-apps imagemagick fontconfig fonts-dejavu-core
+  xvfb xdotool x11-apps imagemagick fontconfig libfontconfig-dev fonts-dejavu-core
   locales
 )
 

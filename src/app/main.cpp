@@ -5,6 +5,7 @@
 
 #include "gui/FrmAutentificar.h"
 #include "gui/FrmLogIn.h"
+#include "gui/FuentesEnSegundoPlano.h"
 #include "gui/QtScreen.h"
 #include "gui/LauncherApplication.h"
 #include "gui/QtDialogs.h"
@@ -22,6 +23,7 @@
 #include "workstation/EntornoVeltrano.h"
 
 int main(int argc, char** argv) {
+    vx::gui::FuentesEnSegundoPlano fuentes;
     vx::gui::LauncherApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ORVXLogIn"));
 

@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/LazyLibrary.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Services.h"
 
@@ -118,10 +119,48 @@ QString excepcionesDeProxy(const QString& lista) {
     return out.join(',');
 }
 
+// The download library, loaded on the first download.
+struct Curl {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_set) url_set = nullptr;
+    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+
+    template <typename Visit>
+    void forEach(Visit&& visit) {
+        visit(global_init, "curl_global_init");
+        visit(easy_init, "curl_easy_init");
+        visit(easy_setopt, "curl_easy_setopt");
+        visit(easy_perform, "curl_easy_perform");
+        visit(easy_cleanup, "curl_easy_cleanup");
+        visit(slist_append, "curl_slist_append");
+        visit(slist_free_all, "curl_slist_free_all");
+        visit(url, "curl_url");
+        visit(url_set, "curl_url_set");
+        visit(url_cleanup, "curl_url_cleanup");
+    }
+};
+
+Curl& curl() {
+    static Curl table;
+    return table;
+}
+
+// True once the library is loaded and initialised; a download without it fails as
+// one that could not open its session.
 bool iniciarCurl() {
     static std::once_flag una;
     static bool ok = false;
-    std::call_once(una, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(una, [] {
+        static LazyLibrary biblioteca("libcurl.so.4");
+        ok = resolveAll(biblioteca, curl()) && curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    });
     return ok;
 }
 
@@ -486,9 +525,9 @@ void jrDownload::EstablecerError(qint32 code) {
 
 void jrDownload::CerrarHandles() {
     if (transfiriendo_) return;  // a handler running inside the transfer; closed after it
-    if (hCabeceras_) curl_slist_free_all(static_cast<curl_slist*>(hCabeceras_));
+    if (hCabeceras_) curl().slist_free_all(static_cast<curl_slist*>(hCabeceras_));
     hCabeceras_ = nullptr;
-    if (hPeticion_) curl_easy_cleanup(static_cast<CURL*>(hPeticion_));
+    if (hPeticion_) curl().easy_cleanup(static_cast<CURL*>(hPeticion_));
     hPeticion_ = nullptr;
 }
 
@@ -525,20 +564,20 @@ void jrDownload::Descargar(qint32 TipoAccion) {
 
 bool jrDownload::abrirPeticion(Transferencia& t) {
     // Session: user agent and proxy.
-    CURL* h = iniciarCurl() ? curl_easy_init() : nullptr;
+    CURL* h = iniciarCurl() ? curl().easy_init() : nullptr;
     if (!h) {
         EstablecerError(2);
         return false;
     }
     hPeticion_ = h;
-    bool ok = curl_easy_setopt(h, CURLOPT_USERAGENT, "jrDownload") == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    bool ok = curl().easy_setopt(h, CURLOPT_USERAGENT, "jrDownload") == CURLE_OK &&
+              curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     if (ok && tipoDeAcceso_ == Acceso::Proxy) {
         const QByteArray proxy = proxyPara(usarProxy_, esquema_).toUtf8();
         const QByteArray excepciones = excepcionesDeProxy(noUsarProxy_).toUtf8();
-        ok = curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData()) == CURLE_OK &&
-             curl_easy_setopt(h, CURLOPT_NOPROXY, excepciones.constData()) == CURLE_OK &&
-             curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+        ok = curl().easy_setopt(h, CURLOPT_PROXY, proxy.constData()) == CURLE_OK &&
+             curl().easy_setopt(h, CURLOPT_NOPROXY, excepciones.constData()) == CURLE_OK &&
+             curl().easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
     }
     if (!ok) {
         EstablecerError(2);
@@ -551,17 +590,17 @@ bool jrDownload::abrirPeticion(Transferencia& t) {
     ok = !nombreDelServidor_.isEmpty() && !nombreDelServidor_.contains(noValeEnHost) &&
          puerto_ >= 0 && puerto_ <= 65535;
     if (ok) {
-        CURLU* u = curl_url();
-        ok = u && curl_url_set(u, CURLUPART_URL, base.constData(), 0) == CURLUE_OK;
-        curl_url_cleanup(u);
+        CURLU* u = curl().url();
+        ok = u && curl().url_set(u, CURLUPART_URL, base.constData(), 0) == CURLUE_OK;
+        curl().url_cleanup(u);
     }
-    if (ok && puerto_ != 0) ok = curl_easy_setopt(h, CURLOPT_PORT, long(puerto_)) == CURLE_OK;
+    if (ok && puerto_ != 0) ok = curl().easy_setopt(h, CURLOPT_PORT, long(puerto_)) == CURLE_OK;
     if (ok && !usuario_.isEmpty()) {
         const QByteArray usuario = usuario_.toUtf8();
         const QByteArray clave = password_.toUtf8();
-        ok = curl_easy_setopt(h, CURLOPT_USERNAME, usuario.constData()) == CURLE_OK &&
-             curl_easy_setopt(h, CURLOPT_PASSWORD, clave.constData()) == CURLE_OK &&
-             curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC)) == CURLE_OK;
+        ok = curl().easy_setopt(h, CURLOPT_USERNAME, usuario.constData()) == CURLE_OK &&
+             curl().easy_setopt(h, CURLOPT_PASSWORD, clave.constData()) == CURLE_OK &&
+             curl().easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC)) == CURLE_OK;
     }
     if (!ok) {
         EstablecerError(3);
@@ -572,13 +611,13 @@ bool jrDownload::abrirPeticion(Transferencia& t) {
     const QByteArray url =
         base + (rutaDelObjeto_.isEmpty() ? QByteArray("/") : codificarParaLinea(rutaDelObjeto_));
     {
-        CURLU* u = curl_url();
-        ok = u && curl_url_set(u, CURLUPART_URL, url.constData(), 0) == CURLUE_OK;
-        curl_url_cleanup(u);
+        CURLU* u = curl().url();
+        ok = u && curl().url_set(u, CURLUPART_URL, url.constData(), 0) == CURLUE_OK;
+        curl().url_cleanup(u);
     }
     curl_slist* cabeceras = nullptr;
     for (const char* c : {"Pragma: no-cache", "Cache-Control: no-cache", "Accept:"}) {
-        curl_slist* mas = curl_slist_append(cabeceras, c);
+        curl_slist* mas = curl().slist_append(cabeceras, c);
         if (!mas) {
             ok = false;
             break;
@@ -586,7 +625,7 @@ bool jrDownload::abrirPeticion(Transferencia& t) {
         cabeceras = mas;
     }
     hCabeceras_ = cabeceras;
-    auto opt = [&](CURLoption o, auto v) { ok = ok && curl_easy_setopt(h, o, v) == CURLE_OK; };
+    auto opt = [&](CURLoption o, auto v) { ok = ok && curl().easy_setopt(h, o, v) == CURLE_OK; };
     opt(CURLOPT_URL, url.constData());
     opt(CURLOPT_HTTPGET, 1L);
     opt(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
@@ -634,7 +673,7 @@ void jrDownload::descargar(qint32 TipoAccion, Transferencia& t) {
 
     // Sending, status and headers, then the body: libcurl drives the callbacks.
     transfiriendo_ = true;
-    const CURLcode rc = curl_easy_perform(static_cast<CURL*>(hPeticion_));
+    const CURLcode rc = curl().easy_perform(static_cast<CURL*>(hPeticion_));
     transfiriendo_ = false;
     if (t.fin) std::rethrow_exception(t.fin);
 

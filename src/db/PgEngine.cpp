@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "db/Dialect.h"
 #include "db/OleDate.h"
+#include "platform/LazyLibrary.h"
 
 namespace vx::db {
 
@@ -21,6 +22,34 @@ enum Oid_ : unsigned {
     Float4Oid = 700, Float8Oid = 701, DateOid = 1082, TimeOid = 1083, TimestampOid = 1114,
     TimestampTzOid = 1184, NumericOid = 1700,
 };
+
+// The client library is loaded when the first server database is opened.
+#define VX_PQ_FUNCTIONS(X) \
+    X(PQclear) X(PQcmdStatus) X(PQcmdTuples) X(PQconnectdbParams) X(PQerrorMessage) X(PQexec) \
+    X(PQexecParams) X(PQfinish) X(PQfname) X(PQfreemem) X(PQftype) X(PQgetisnull) X(PQgetlength) \
+    X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQresultErrorField) X(PQresultStatus) \
+    X(PQsetNoticeProcessor) X(PQstatus) X(PQtransactionStatus) X(PQunescapeBytea)
+
+struct Pq {
+#define VX_DECLARE(f) decltype(&::f) f = nullptr;
+    VX_PQ_FUNCTIONS(VX_DECLARE)
+#undef VX_DECLARE
+    template <typename Visit>
+    void forEach(Visit&& visit) {
+#define VX_VISIT(f) visit(f, #f);
+        VX_PQ_FUNCTIONS(VX_VISIT)
+#undef VX_VISIT
+    }
+};
+
+const Pq& pq() {
+    static LazyLibrary library("libpq.so.5");
+    static Pq table;
+    static const bool resolved = resolveAll(library, table);
+    if (!resolved)
+        fail(3706, "Provider cannot be found. It may not be properly installed. (" + library.error() + ")");
+    return table;
+}
 
 void ignoreNotice(void*, const char*) {}
 
@@ -55,12 +84,12 @@ bool containsAny(const QString& text, std::initializer_list<const char*> parts) 
 
 [[noreturn]] void raiseStatementFailure(pg_conn* conn, const PGresult* res, const QString& host,
                                         const QString& sql) {
-    const QString state = QString::fromLatin1(res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : "");
-    QString msg = serverText(res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr);
-    if (msg.isEmpty()) msg = serverText(PQerrorMessage(conn));
+    const QString state = QString::fromLatin1(res ? pq().PQresultErrorField(res, PG_DIAG_SQLSTATE) : "");
+    QString msg = serverText(res ? pq().PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr);
+    if (msg.isEmpty()) msg = serverText(pq().PQerrorMessage(conn));
     const QString text = msg + " (PostgreSQL " + (state.isEmpty() ? QStringLiteral("-") : state) +
                          ") [" + sql + "]";
-    if (PQstatus(conn) == CONNECTION_BAD || state.startsWith("08") || state.startsWith("57P"))
+    if (pq().PQstatus(conn) == CONNECTION_BAD || state.startsWith("08") || state.startsWith("57P"))
         fail(dberr::ServerUnreachable,
              "The connection to the database server '" + host + "' was lost. " + text,
              ErrorClass::Unreachable);
@@ -132,10 +161,10 @@ QVariant convert(const char* raw, int length, unsigned type) {
     }
     case ByteaOid: {
         size_t n = 0;
-        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &n);
+        unsigned char* bytes = pq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &n);
         if (!bytes) return QVariant(s);
         QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(n));
-        PQfreemem(bytes);
+        pq().PQfreemem(bytes);
         return out;
     }
     default: return s;
@@ -196,20 +225,20 @@ void PgEngine::open(const ConnectionString& cs, const OpenOptions& options) {
                             user.constData(),     password.constData(), timeoutText.constData(),
                             "veltrano-launcher",  "UTF8",               sessionOptions.constData(),
                             nullptr};
-    pg_conn* conn = PQconnectdbParams(keys, values, 0);
+    pg_conn* conn = pq().PQconnectdbParams(keys, values, 0);
     if (!conn) fail(dberr::ProviderFailed, "Out of memory while connecting to the database server.");
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString msg = serverText(PQerrorMessage(conn));
-        PQfinish(conn);
+    if (pq().PQstatus(conn) != CONNECTION_OK) {
+        const QString msg = serverText(pq().PQerrorMessage(conn));
+        pq().PQfinish(conn);
         raiseConnectFailure(host_, user_, msg);
     }
-    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+    pq().PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     conn_ = conn;
 }
 
 void PgEngine::close() {
     if (!conn_) return;
-    PQfinish(conn_);  // the server rolls back what was left open
+    pq().PQfinish(conn_);  // the server rolls back what was left open
     conn_ = nullptr;
     depth_ = 0;
 }
@@ -237,69 +266,69 @@ std::shared_ptr<Cursor> PgEngine::execute(const QString& sql, const QVariantList
     // Inside a transaction a failed statement must undo only itself, as on the
     // platform's server; PostgreSQL would otherwise abort the whole transaction.
     if (depth_ > 0) run(QStringLiteral("SAVEPOINT vx_statement"));
-    PGresult* res = PQexecParams(conn_, text.constData(), int(bound.size()),
+    PGresult* res = pq().PQexecParams(conn_, text.constData(), int(bound.size()),
                                  types.empty() ? nullptr : types.data(),
                                  values.empty() ? nullptr : values.data(),
                                  lengths.empty() ? nullptr : lengths.data(),
                                  formats.empty() ? nullptr : formats.data(), 0);
     struct Clear {
         PGresult* r;
-        ~Clear() { PQclear(r); }
+        ~Clear() { pq().PQclear(r); }
     } clear{res};
-    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (depth_ > 0 && PQstatus(conn_) == CONNECTION_OK) {
+    const ExecStatusType status = res ? pq().PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (depth_ > 0 && pq().PQstatus(conn_) == CONNECTION_OK) {
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
             run(QStringLiteral("RELEASE SAVEPOINT vx_statement"));
         else
             run(QStringLiteral("ROLLBACK TO SAVEPOINT vx_statement"));
     }
     if (status == PGRES_COMMAND_OK) {
-        const char* n = PQcmdTuples(res);
+        const char* n = pq().PQcmdTuples(res);
         return std::make_shared<Cursor>(QStringList{}, QList<QVector<QVariant>>{},
                                         n && *n ? std::atoi(n) : -1);
     }
     if (status != PGRES_TUPLES_OK) raiseStatementFailure(conn_, res, host_, sql);
 
-    const int columns = PQnfields(res);
-    const int count = PQntuples(res);
+    const int columns = pq().PQnfields(res);
+    const int count = pq().PQntuples(res);
     QStringList names;
     std::vector<unsigned> columnTypes;
     for (int c = 0; c < columns; ++c) {
-        names << QString::fromUtf8(PQfname(res, c));
-        columnTypes.push_back(PQftype(res, c));
+        names << QString::fromUtf8(pq().PQfname(res, c));
+        columnTypes.push_back(pq().PQftype(res, c));
     }
     QList<QVector<QVariant>> rows;
     rows.reserve(count);
     for (int r = 0; r < count; ++r) {
         QVector<QVariant> row(columns);
         for (int c = 0; c < columns; ++c)
-            if (!PQgetisnull(res, r, c))
-                row[c] = convert(PQgetvalue(res, r, c), PQgetlength(res, r, c), columnTypes[size_t(c)]);
+            if (!pq().PQgetisnull(res, r, c))
+                row[c] = convert(pq().PQgetvalue(res, r, c), pq().PQgetlength(res, r, c), columnTypes[size_t(c)]);
         rows.append(std::move(row));
     }
-    const char* n = PQcmdTuples(res);  // INSERT ... RETURNING also reports its rows
+    const char* n = pq().PQcmdTuples(res);  // INSERT ... RETURNING also reports its rows
     return std::make_shared<Cursor>(std::move(names), std::move(rows), n && *n ? std::atoi(n) : -1);
 }
 
 void PgEngine::run(const QString& sql) {
     if (!conn_) fail(dberr::ObjectClosed, "Operation is not allowed when the object is closed.");
-    PGresult* res = PQexec(conn_, sql.toUtf8().constData());
-    bool ok = res && PQresultStatus(res) == PGRES_COMMAND_OK;
+    PGresult* res = pq().PQexec(conn_, sql.toUtf8().constData());
+    bool ok = res && pq().PQresultStatus(res) == PGRES_COMMAND_OK;
     // COMMIT of a transaction the server already aborted answers "ROLLBACK": the work
     // is gone, which must not pass for success.
-    if (ok && sql == QLatin1String("COMMIT") && qstrcmp(PQcmdStatus(res), "ROLLBACK") == 0) {
-        PQclear(res);
+    if (ok && sql == QLatin1String("COMMIT") && qstrcmp(pq().PQcmdStatus(res), "ROLLBACK") == 0) {
+        pq().PQclear(res);
         fail(dberr::ProviderFailed,
              "The transaction was rolled back by the database server '" + host_ + "'.");
     }
     if (!ok) {
         struct Clear {
             PGresult* r;
-            ~Clear() { PQclear(r); }
+            ~Clear() { pq().PQclear(r); }
         } clear{res};
         raiseStatementFailure(conn_, res, host_, sql);
     }
-    PQclear(res);
+    pq().PQclear(res);
 }
 
 void PgEngine::beginTransaction() {
@@ -313,8 +342,8 @@ void PgEngine::commitTransaction() {
         run(depth_ == 1 ? QStringLiteral("COMMIT")
                         : QStringLiteral("RELEASE SAVEPOINT vx_%1").arg(depth_ - 1));
     } catch (...) {
-        if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE ||
-            PQtransactionStatus(conn_) == PQTRANS_UNKNOWN)
+        if (!conn_ || pq().PQtransactionStatus(conn_) == PQTRANS_IDLE ||
+            pq().PQtransactionStatus(conn_) == PQTRANS_UNKNOWN)
             depth_ = 0;
         throw;
     }

@@ -106,6 +106,7 @@ private:
     void centraEtiquetas();
     void colocaPanelDeReparacion();
 
+    void ponElLogo();
     void tmrVisible_Timer();
     void tmrAnimacion_Timer();
     void tmrInicio_Timer();
