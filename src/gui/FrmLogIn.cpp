@@ -131,8 +131,8 @@ void FrmLogIn::creaControles() {
     picSplash_ = new QWidget(this);
     picSplash_->setObjectName(QStringLiteral("picSplash"));
     picLogoSplash_ = etiqueta(QStringLiteral("picLogoSplash"), QString(), picSplash_);
-    picLogoSplash_->setPixmap(logoVeltrano(devicePixelRatioF()));
     picLogoSplash_->resize(kAnchoLogo, kAltoLogo);
+    QTimer::singleShot(0, this, [this] { terminaLaCarga(); });
     picLogoSplash_->installEventFilter(this);
     picSplash_->installEventFilter(this);  // its paint is the splash's first paint (start-up benchmark)
     lblIniciando_ = etiqueta(QStringLiteral("lblIniciando"), QString(), picSplash_);
@@ -171,9 +171,6 @@ void FrmLogIn::creaPanelDeLogin() {
     LblPass_ = etiqueta(QStringLiteral("LblPass"), QStringLiteral("Contraseña"), p);
     TxtPass_ = cajaDeTexto(QStringLiteral("TxtPass"), 3465, 2460, 2550, 375, p);
     TxtPass_->setEchoMode(QLineEdit::Password);
-    auto* estilo = new EstiloDeContrasena;
-    estilo->setParent(TxtPass_);
-    TxtPass_->setStyle(estilo);
 
     chkRecordarUsuarioyContrasena_ = casilla(QStringLiteral("chkRecordarUsuarioyContrasena"),
                                              QStringLiteral("Recordar &Usuario y Contraseña"), 3480, 3000, 2520, 240, p);
@@ -350,8 +347,21 @@ void FrmLogIn::centraEtiquetas() {
 
 // ---- Timers ----
 
+void FrmLogIn::terminaLaCarga() {
+    // What the splash does not need at once (the wordmark loads a large bold face; the
+    // password box's style is a style object of its own) is done while the start-up waits
+    // for the splash, when the event loop first runs, at the latest as the splash shows.
+    if (cargaTerminada_) return;
+    cargaTerminada_ = true;
+    picLogoSplash_->setPixmap(logoVeltrano(devicePixelRatioF()));
+    auto* estilo = new EstiloDeContrasena;
+    estilo->setParent(TxtPass_);
+    TxtPass_->setStyle(estilo);
+}
+
 void FrmLogIn::tmrVisible_Timer() {
     ignora([&] { tmrVisible_->stop(); });
+    ignora([&] { terminaLaCarga(); });
     ignora([&] { hide(); });
     ignora([&] { resize(tw(kAnchoTw), tw(kAltoTw)); });
     ignora([&] {

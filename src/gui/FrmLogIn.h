@@ -106,7 +106,7 @@ private:
     void centraEtiquetas();
     void colocaPanelDeReparacion();
 
-    void ponElLogo();
+    void terminaLaCarga();
     void tmrVisible_Timer();
     void tmrAnimacion_Timer();
     void tmrInicio_Timer();
@@ -154,6 +154,7 @@ private:
 
     QString sTextoIniciando_;
     int iPuntos_ = 0;
+    bool cargaTerminada_ = false;
     QString status_;
     qint16 nivelDeFuente_ = 1;
     std::function<void()> onEntrar_;

@@ -61,6 +61,8 @@ TEST_F(StartupSequence, LocalModeSplashDotsThenLoginPanelWithFocusOnUser) {
     EXPECT_FALSE(inicio->isActive());
     ASSERT_GE(pasos.size(), 3);
     EXPECT_EQ(pasos.mid(0, 3), QStringList({"Iniciando .", "Iniciando ..", "Iniciando ..."}));
+    // Drawn after the window loaded, there by the time the splash showed.
+    EXPECT_FALSE(control<QLabel>("picLogoSplash")->pixmap().isNull());
 
     EXPECT_TRUE(control<QLabel>("lblIniciando")->isHidden());
     EXPECT_FALSE(timer("tmrAnimacion")->isActive());
