@@ -3,6 +3,8 @@
 // the benchmark's unit) for the goal checks that the benchmarks make after their run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,3 +20,20 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// Starts the benchmark library, prepares the fixture (a failure is printed) and runs the
+// selected benchmarks into reporter; false when the run could not take place.
+template <typename Setup>
+bool runBenchmarks(int* argc, char** argv, TimeReporter& reporter, Setup&& setup) {
+    benchmark::Initialize(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(*argc, argv)) return false;
+    try {
+        setup();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "setup failed: %s\n", e.what());
+        return false;
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}

@@ -100,17 +100,8 @@ BENCHMARK(BM_LookupByPrimaryKey);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    try {
-        fixture();
-    } catch (const vx::Error& e) {
-        std::fprintf(stderr, "setup failed: %s\n", e.what());
-        return 1;
-    }
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(&argc, argv, reporter, [] { fixture(); })) return 1;
 
     const auto byName = reporter.timePerIteration.find("BM_LoginByNameAndPassword");
     const auto byKey = reporter.timePerIteration.find("BM_LookupByPrimaryKey");

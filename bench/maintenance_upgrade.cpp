@@ -77,17 +77,8 @@ BENCHMARK(BM_UpgradeCopy)->Unit(benchmark::kSecond)->Iterations(2);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    try {
-        fixture();
-    } catch (const vx::Error& e) {
-        std::fprintf(stderr, "setup failed: %s\n", e.what());
-        return 1;
-    }
     TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(&argc, argv, reporter, [] { fixture(); })) return 1;
 
     const auto exportTime = reporter.timePerIteration.find("BM_PlainExport/iterations:2");
     const auto upgradeTime = reporter.timePerIteration.find("BM_UpgradeCopy/iterations:2");
