@@ -3,24 +3,12 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "gui/FrmAutentificar.h"
-#include "gui/FrmLogIn.h"
+#include "app/ComposicionDelLanzador.h"
 #include "gui/FuentesEnSegundoPlano.h"
-#include "gui/QtScreen.h"
 #include "gui/LauncherApplication.h"
-#include "gui/QtDialogs.h"
 #include "platform/Error.h"
 #include "platform/ProgramEnd.h"
-#include "platform/Services.h"
-#include "platform/Settings.h"
 #include "startup/Main.h"
-#include "startup/PlatformContext.h"
-#include "login/Enlaces.h"
-#include "login/LoginFlow.h"
-#include "maintenance/Repair.h"
-#include "maintenance/Upgrade.h"
-#include "login/Recordar.h"
-#include "workstation/EntornoVeltrano.h"
 
 int main(int argc, char** argv) {
     vx::gui::FuentesEnSegundoPlano fuentes;
@@ -33,26 +21,8 @@ int main(int argc, char** argv) {
     if (qtbase.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtbase);
 
-    vx::services().dialogs = std::make_shared<vx::QtDialogs>();
-    vx::setScreen(std::make_shared<vx::gui::QtScreen>());
-
     try {
-        vx::ctx().sPasswordBD = vx::Settings::instance().value(vx::setting::JetPassword);
-
-        vx::PasosDeInicio& pasos = vx::pasosDeInicio();
-        pasos.muestraFrmLogIn = [] {
-            vx::gui::FrmLogIn* form = vx::gui::FrmLogIn::muestra();
-            form->setOnEntrar([] { vx::cmdAceptar_Click(); });
-            form->setOnReparar([] { vx::mnuReparar_Click(); });
-            vx::InstalaFrmAutentificar(form);
-        };
-        vx::enlacesDelLogin().procesoDeActualizacionDeBaseDeDatos = [] { vx::ProcesoDeActualizacionDeBaseDeDatos(); };
-        pasos.configuraElEntorno = [] { vx::ConfiguraElEntornoParaVeltranoApp(); };
-        pasos.leeIDParaRecordar = [] { return vx::LeeIDParaREcordar(); };
-        pasos.leeUsuarioyContrasenaAnteriores = [](QString& usuario, QString& contrasena) {
-            return vx::LeeUsuarioyContrasenaAnteriores(usuario, contrasena);
-        };
-
+        vx::app::ComponeElLanzador();
         vx::Main();
     } catch (const vx::ProgramEnd& end) {
         vx::gui::LauncherApplication::terminaElProceso(end.exitCode);

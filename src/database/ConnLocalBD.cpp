@@ -1,5 +1,7 @@
 #include "database/ConnLocalBD.h"
 
+#include "db/Value.h"
+
 #include <QDir>
 
 #include "database/ConnectionRegistry.h"
@@ -120,7 +122,7 @@ bool reaccionFueraDeApertura(const Procedure& p, const Error& e) {
         default:
             MsgBox("El Sistema no pudo establecer conexión con la Base de datos Veltrano." + kCrLf + kCrLf +
                        "El sistema se cerrará para que intentes nuevamente." + kCrLf + kCrLf + kCrLf +
-                       QString(c.bConexionInicial ? "Verdadero" : "Falso") + " (" + QString::number(p.line()) +
+                       db::Value(QVariant(c.bConexionInicial)).toString() + " (" + QString::number(p.line()) +
                        ") " + QString::number(e.number()) + " " + e.text(),
                    64);
             registraYTermina(p, e);
@@ -175,6 +177,11 @@ bool connLocalLocal() {
             if (!cn) cn = std::make_shared<db::Connection>();
             if (cn->isOpen()) {
                 p.step(110);
+                // The start-up's open left the whole check running; nothing reads the file
+                // before it has passed, and a damaged file fails here as its open would.
+                while (!cn->integrityCheckFinished(20))
+                    if (services().clock) services().clock->doEvents();
+                cn->confirmIntegrity();
                 cn->execute("SELECT Plataforma FROM TBL_PARAMETROS;");
                 result = true;
                 return;
@@ -207,11 +214,14 @@ bool connLocalLocal() {
             cn->setConnectionString(CadenaDeConexionJet(files::resolve(c.sRutaBDLocal), c.sPasswordBD));
             cn->setMode(db::adModeShareDenyNone);
             if (c.bConexionInicial) {
-                // The first open of the run gives up after 5 seconds.
+                // The first open of the run gives up after 5 seconds. Its integrity check,
+                // which grows with the file, runs while the splash is up.
                 cn->setConnectionTimeout(5);
+                cn->setDeferredIntegrityCheck(true);
                 c.bConexionInicial = false;
             } else {
                 cn->setConnectionTimeout(0);
+                cn->setDeferredIntegrityCheck(false);
             }
             p.step(150);
             // The window keeps painting while the file opens: a file in use waits for

@@ -49,6 +49,11 @@ void Connection::setConnectionTimeout(int seconds) {
 
 int Connection::connectionTimeout() const { return timeout_; }
 
+void Connection::setDeferredIntegrityCheck(bool deferred) {
+    if (isOpen()) openObject();
+    deferIntegrity_ = deferred;
+}
+
 Provider Connection::provider() const { return ConnectionString::parse(connectionString_).provider; }
 
 std::unique_ptr<Engine> Connection::openEngine(const Settings& s) {
@@ -56,7 +61,8 @@ std::unique_ptr<Engine> Connection::openEngine(const Settings& s) {
     auto engine = makeEngine(cs.provider);
     if (!engine)
         fail(3706, "Provider cannot be found. It may not be properly installed.");
-    engine->open(cs, OpenOptions{s.mode == adModeUnknown ? adModeShareDenyNone : s.mode, s.timeout});
+    engine->open(cs, OpenOptions{s.mode == adModeUnknown ? adModeShareDenyNone : s.mode, s.timeout,
+                                 s.deferIntegrity});
     return engine;
 }
 
@@ -66,11 +72,42 @@ void Connection::open() {
         if (pendingSettings_ == settings()) {
             auto pending = std::move(pending_);
             engine_ = pending.get();
+            startIntegrityCheck();
             return;
         }
         dropPendingOpen();
     }
     engine_ = openEngine(settings());
+    startIntegrityCheck();
+}
+
+void Connection::startIntegrityCheck() {
+    if (!engine_) return;
+    if (auto check = engine_->deferredIntegrityCheck()) integrity_ = std::async(std::launch::async, std::move(check));
+}
+
+bool Connection::integrityCheckFinished(int ms) const {
+    return !integrity_.valid() || integrity_.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+}
+
+void Connection::confirmIntegrity() {
+    if (!integrity_.valid()) return;
+    auto check = std::move(integrity_);
+    try {
+        check.get();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::waitIntegrityCheck() {
+    if (!integrity_.valid()) return;
+    auto check = std::move(integrity_);
+    try {
+        check.get();
+    } catch (...) {  // the connection is going away; nothing was read from it unchecked
+    }
 }
 
 void Connection::beginOpen() {
@@ -97,17 +134,20 @@ int Connection::state() const { return engine_ && engine_->isOpen() ? adStateOpe
 
 void Connection::close() {
     dropPendingOpen();
+    waitIntegrityCheck();
     if (!engine_) return;
     auto engine = std::move(engine_);
     engine->close();
 }
 
 Recordset Connection::execute(const QString& sql, const QVariantList& params) {
+    confirmIntegrity();
     if (!isOpen()) closedObject();
     return Recordset(engine_->execute(sql, params));
 }
 
 void Connection::beginTrans() {
+    confirmIntegrity();
     if (!isOpen()) closedObject();
     engine_->beginTransaction();
 }

@@ -70,6 +70,10 @@ public:
     int mode() const;
     void setConnectionTimeout(int seconds);  // 0: the engine's default
     int connectionTimeout() const;
+    // The open returns once the file and its key are accepted; the engine's whole
+    // integrity check then runs on a worker. The first statement waits for it, and a
+    // damaged file fails there with the open's error and closes the connection.
+    void setDeferredIntegrityCheck(bool deferred);
 
     Provider provider() const;  // from the connection string
 
@@ -87,6 +91,12 @@ public:
     // False while a background open is still under way after waiting up to ms for it.
     bool openFinished(int ms) const;
 
+    // False while a deferred integrity check is still running after waiting up to ms.
+    bool integrityCheckFinished(int ms) const;
+    // Waits for a deferred integrity check; a failed one closes the connection and
+    // throws its error (once: later calls find the connection closed).
+    void confirmIntegrity();
+
     Recordset execute(const QString& sql, const QVariantList& params = {});
 
     void beginTrans();
@@ -102,17 +112,23 @@ private:
     int timeout_ = 0;
     std::unique_ptr<Engine> engine_;
 
+    bool deferIntegrity_ = false;
+
     struct Settings {
         QString connectionString;
         int mode = 0;
         int timeout = 0;
+        bool deferIntegrity = false;
         bool operator==(const Settings&) const = default;
     };
-    Settings settings() const { return {connectionString_, mode_, timeout_}; }
+    Settings settings() const { return {connectionString_, mode_, timeout_, deferIntegrity_}; }
     static std::unique_ptr<Engine> openEngine(const Settings& s);
     void dropPendingOpen();
+    void startIntegrityCheck();
+    void waitIntegrityCheck();
     std::future<std::unique_ptr<Engine>> pending_;
     Settings pendingSettings_;
+    std::future<void> integrity_;
 };
 
 // Parsed connection string: keys upper-cased, values trimmed.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 #include "db/Connection.h"
@@ -17,6 +18,9 @@ class Cursor;
 struct OpenOptions {
     int mode = adModeShareDenyNone;
     int timeoutSeconds = 0;  // 0: the engine's default
+    // The open checks the header and the key only; the full integrity check is left to
+    // deferredIntegrityCheck().
+    bool deferIntegrityCheck = false;
 };
 
 struct ColumnInfo {
@@ -48,6 +52,11 @@ public:
     virtual QStringList tables() = 0;
     // Columns of a table in their stored order; empty when the table does not exist.
     virtual QList<ColumnInfo> columns(const QString& table) = 0;
+
+    // After an open with deferIntegrityCheck: the whole check, runnable on another thread
+    // (it uses a handle of its own) and throwing the open's error for a damaged file.
+    // Empty when the engine has nothing to check.
+    virtual std::function<void()> deferredIntegrityCheck() const { return {}; }
 };
 
 // A closed engine for the provider; nullptr for Provider::None.

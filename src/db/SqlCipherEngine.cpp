@@ -282,12 +282,28 @@ void SqlCipherEngine::open(const ConnectionString& cs, const OpenOptions& option
             exec("BEGIN EXCLUSIVE");
             exec("COMMIT");
         }
-        checkIntegrity();
+        checkDeferred_ = options.deferIntegrityCheck;
+        if (checkDeferred_) {
+            deferred_ = cs;
+            deferredOptions_ = OpenOptions{adModeRead, options.timeoutSeconds, false};
+        } else {
+            checkIntegrity();
+        }
         inode_ = inodeOf(path);
     } catch (...) {
         close();
         throw;
     }
+}
+
+std::function<void()> SqlCipherEngine::deferredIntegrityCheck() const {
+    if (!checkDeferred_) return {};
+    // A read-only handle of its own: the check runs while this one serves the window.
+    return [cs = deferred_, options = deferredOptions_] {
+        SqlCipherEngine check;
+        check.open(cs, options);
+        check.close();
+    };
 }
 
 void SqlCipherEngine::checkIntegrity() {

@@ -39,6 +39,7 @@ public:
 
     QStringList tables() override;
     QList<ColumnInfo> columns(const QString& table) override;
+    std::function<void()> deferredIntegrityCheck() const override;
 
     // Copies schema and rows into a new file keyed with password. The file must not
     // exist; a failed export leaves no file behind.
@@ -68,6 +69,9 @@ private:
     int depth_ = 0;
     quint64 inode_ = 0;
     QHash<QString, sqlite3_stmt*> statements_;  // prepared statements by translated text
+    ConnectionString deferred_;                  // what the deferred check opens
+    OpenOptions deferredOptions_;
+    bool checkDeferred_ = false;
 
     sqlite3_stmt* prepare(const QString& sql);
     void finalizeAll();

@@ -140,6 +140,13 @@ void FrmLogIn::creaControles() {
     lblIniciando_->setFont(fuente(11));
     colorDeTexto(lblIniciando_, Qt::white);
 
+    // The login's and the import's progress shows on the splash, under the logo.
+    Progreso_ = new ProgressStrip(picSplash_);
+    Progreso_->setObjectName(QStringLiteral("Progreso"));
+    Progreso_->setGeometry(tw(465), tw(3000), tw(4005), tw(225));
+    Progreso_->setFont(fuente(7));
+    Progreso_->hide();
+
     creaPanelDeLogin();
     creaPanelDeReparacion();
 
@@ -231,12 +238,6 @@ void FrmLogIn::creaPanelDeReparacion() {
     Label3_->setWordWrap(true);
     Label3_->setGeometry(margen, tw(1500), ancho, tw(1200));
 
-    Progreso_ = new ProgressStrip(p);
-    Progreso_->setObjectName(QStringLiteral("Progreso"));
-    Progreso_->setGeometry(tw(465), tw(3000), tw(4005), tw(225));
-    Progreso_->setFont(fuente(7));
-    Progreso_->hide();
-
     picCommand2_ = new FlatButton(QStringLiteral("Command2"), QStringLiteral("Command2"), QStringLiteral("Cancelar"),
                                   qColor(RGB(200, 50, 0)), p);
     picCommand2_->setGeometry(tw(465), tw(3900), tw(2550), tw(580));
@@ -310,7 +311,7 @@ void FrmLogIn::ConfiguraFormulario() {
         fondo(picSplash_, azul);
         picLogoSplash_->move((picSplash_->width() - picLogoSplash_->width()) / 2,
                              (picSplash_->height() - picLogoSplash_->height()) / 2);
-        Progreso_->move(picLogoSplash_->x(), Progreso_->y());
+        colocaProgreso();
         lblIniciando_->setText(QStringLiteral("Iniciando"));
         lblIniciando_->setGeometry(0, picLogoSplash_->geometry().bottom() + 1 + tw(300), picSplash_->width(),
                                    lblIniciando_->sizeHint().height() + 4);
@@ -551,7 +552,11 @@ void FrmLogIn::focusField(Field field) {
 
 void FrmLogIn::setLoginPanelVisible(bool visible) {
     picdeslizante_->setVisible(visible);
-    if (visible) picdeslizante_->raise();
+    if (!visible) return;
+    picdeslizante_->raise();
+    // The repair panel takes the login panel's place while it is shown; a return to the
+    // login panel never covers it.
+    if (!picRepararBase_->isHidden() && picRepararBase_->y() < height()) picRepararBase_->raise();
 }
 
 bool FrmLogIn::loginPanelVisible() const { return !picdeslizante_->isHidden(); }
@@ -563,6 +568,7 @@ void FrmLogIn::MuestraIniciandoSesion() {
     lblIniciando_->setText(QStringLiteral("Iniciando sesión"));
     lblIniciando_->setGeometry(0, picLogoSplash_->geometry().bottom() + 1 + tw(300), picSplash_->width(),
                                lblIniciando_->sizeHint().height() + 4);
+    colocaProgreso();
     sTextoIniciando_ = QStringLiteral("Iniciando sesión");
     iPuntos_ = 0;
     lblIniciando_->show();
@@ -580,7 +586,16 @@ void FrmLogIn::setAnimationEnabled(bool enabled) {
 
 void FrmLogIn::setIniciandoVisible(bool visible) { lblIniciando_->setVisible(visible); }
 
-void FrmLogIn::setLogoTop(int twips) { picLogoSplash_->move(picLogoSplash_->x(), tw(twips)); }
+void FrmLogIn::setLogoTop(int twips) {
+    picLogoSplash_->move(picLogoSplash_->x(), tw(twips));
+    colocaProgreso();
+}
+
+void FrmLogIn::colocaProgreso() {
+    // Aligned with the logo's left edge, just below it and above the "Iniciando" text.
+    if (Progreso_->parentWidget() != picSplash_) return;
+    Progreso_->move(picLogoSplash_->x(), picLogoSplash_->geometry().bottom() + 3);
+}
 
 void FrmLogIn::setEntrarVisible(bool visible) { picAceptar_->setVisible(visible); }
 void FrmLogIn::setEntrarEnabled(bool enabled) { picAceptar_->setEnabled(enabled); }
@@ -623,7 +638,11 @@ void FrmLogIn::setProgressVisible(bool visible) {
 void FrmLogIn::clearDivision() { picDivision_->limpia(); }
 void FrmLogIn::setDivisionProgress(int percent) { BarraProgreso(picDivision_, percent, QString()); }
 
-void FrmLogIn::setProgress(int percent) { BarraProgreso(Progreso_, percent, QString()); }
+void FrmLogIn::setProgress(int percent) {
+    BarraProgreso(Progreso_, percent, QString());
+    // A bar drawn is a bar to be seen; the steps that want it gone hide it.
+    if (Progreso_->isHidden()) setProgressVisible(true);
+}
 
 void FrmLogIn::setRepairButtonsEnabled(bool enabled) {
     picmnuReparar_->setEnabled(enabled);

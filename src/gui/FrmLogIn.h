@@ -105,6 +105,7 @@ private:
     void ConfiguraFormulario();
     void centraEtiquetas();
     void colocaPanelDeReparacion();
+    void colocaProgreso();
 
     void terminaLaCarga();
     void tmrVisible_Timer();

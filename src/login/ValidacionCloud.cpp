@@ -47,8 +47,7 @@ void rechaza(const QString& texto, db::Recordset& rs) {
 QString textoDeCuentaInactiva(const QString& letra) {
     if (letra == QLatin1String("E")) return QStringLiteral("Consulta con tu Profesor. ");
     if (letra == QLatin1String("P")) return QStringLiteral("Solicita apoyo al Administrador Veltrano de tu Institución. ");
-    // "A" is a coordinator as much as "C" is.
-    if (letra == QLatin1String("C") || letra == QLatin1String("A"))
+    if (letra == QLatin1String("C"))
         return QStringLiteral(
             "Si es necesario, solicita ayuda del Coordinador Veltrano de tu Institución o al Centro de Atención "
             "Veltrano. ");
@@ -95,8 +94,8 @@ bool ofreceLaVersionNueva() {
 }  // namespace
 
 bool HayUnaVersionMasNueva(int versionActual, int compilacionActual) {
-    // An older major version with a higher compilation number is not newer.
-    if (versionActual != kVersionMayor) return versionActual > kVersionMayor;
+    // The directory's compilation number is what it offers: it counts across versions.
+    if (versionActual > kVersionMayor) return true;
     return compilacionActual > kRevision;
 }
 
@@ -182,11 +181,13 @@ void ValUserPassWeb(const QString& sIdTecleado, const QString& sUsuarioTecleado,
                         if (ValidaSesion(c.sIdUsuario, true)) c.bAccesoValido = true;
                     } else {
                         p.step(210);
-                        // A session check that failed once is asked again; either way the
-                        // profile is confirmed before the first session.
-                        if (ValidaSesion(c.sIdUsuario, false) || ValidaSesion(c.sIdUsuario, false)) {
+                        if (ValidaSesion(c.sIdUsuario, false)) {
                             p.step(220);
                             if (confirmaElPerfil()) c.bAccesoValido = true;
+                        } else if (ValidaSesion(c.sIdUsuario, false)) {
+                            // A check that failed once is asked again; the profile waits for
+                            // the next login.
+                            c.bAccesoValido = true;
                         }
                     }
                 } else {

@@ -70,6 +70,24 @@ private:
     bool publicado_ = false;
 };
 
+bool LaBaseAceptaEscrituras(db::Connection& local, const QString& ruta) {
+    try {
+        abre(local, ruta);
+        local.beginTrans();
+        bool confirmada = false;
+        try {
+            local.execute(QStringLiteral("CREATE TABLE VX_PRUEBA_DE_ESCRITURA (x INTEGER)"));
+            confirmada = files::exists(ruta + QStringLiteral("-journal"));
+        } catch (const Error&) {
+        }
+        local.rollbackTrans();
+        return confirmada;
+    } catch (const Error&) {
+        // Opened read-only, or the journal could not be made: the folder does not take writes.
+        return false;
+    }
+}
+
 QString textoSinConfirmacion() {
     return "Veltrano encontró una situación en esta PC que no permite concluir la sincronización de la Base de "
            "datos del sistema desde el dispositivo USB." +
@@ -158,17 +176,13 @@ void SincronizacionUSB::cmdCopiar_Click() {
         nuevo.publicado();
 
         // Proof that the database in its own folder takes writes: while a write transaction
-        // is open the engine keeps its rollback journal beside the file.
+        // holds a changed page the engine keeps its rollback journal beside the file. The
+        // change is a table made and rolled back, so it never depends on a row being there.
         p.step(260);
         if (!c.cnLocalBD) c.cnLocalBD = std::make_shared<db::Connection>();
-        db::Connection& local = *c.cnLocalBD;
-        abre(local, files::resolve(c.sRutaBDLocal));
-        local.beginTrans();
-        local.execute(kReinicioDeParametros);
-        const bool escrituraConfirmada = files::exists(files::resolve(c.sRutaBDLocal) + QStringLiteral("-journal"));
-        local.commitTrans();
+        const bool escrituraConfirmada = LaBaseAceptaEscrituras(*c.cnLocalBD, files::resolve(c.sRutaBDLocal));
         p.step(270);
-        local.close();
+        cierra(*c.cnLocalBD);
 
         p.step(280);
         if (files::folderExists(CarpetaDePublicidadUSB(unidad))) CopiaArchivosDePublicidad(c.sRutaBDLocal);

@@ -1,5 +1,7 @@
 #include "platform/Identity.h"
 
+#include "platform/Settings.h"
+
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -31,7 +33,17 @@ QByteArray readMachineId(const QStringList& files) {
 
 }  // namespace
 
+LinuxIdentity::LinuxIdentity() : fromSettings_(true) {}
+
 LinuxIdentity::LinuxIdentity(QStringList machineIdFiles) : machineIdFiles_(std::move(machineIdFiles)) {}
+
+QStringList LinuxIdentity::machineIdFiles() const {
+    if (!fromSettings_) return machineIdFiles_;
+    // Read when asked, not when the services are made: the settings may not be loaded yet.
+    const QString configured = Settings::instance().value(setting::MachineIdFile, QString());
+    if (!configured.isEmpty()) return {configured};
+    return {QStringLiteral("/etc/machine-id"), QStringLiteral("/var/lib/dbus/machine-id")};
+}
 
 QString LinuxIdentity::userName() const {
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
@@ -45,7 +57,7 @@ QString LinuxIdentity::userName() const {
 QString LinuxIdentity::computerName() const { return QSysInfo::machineHostName(); }
 
 QString LinuxIdentity::workstationTag() const {
-    QByteArray id = readMachineId(machineIdFiles_);
+    QByteArray id = readMachineId(machineIdFiles());
     if (id.isEmpty()) id = "host:" + computerName().toUtf8();
     // The label keeps the tag from matching any other digest of the same machine id.
     const QByteArray digest = QCryptographicHash::hash("Veltrano workstation tag\n" + id, QCryptographicHash::Sha256);

@@ -9,9 +9,10 @@ namespace vx {
 
 class LinuxIdentity : public IIdentity {
 public:
+    // The machine id is looked for in the file the settings name, else in the system's.
+    LinuxIdentity();
     // machineIdFiles: where the machine id is looked for, first readable one wins.
-    explicit LinuxIdentity(QStringList machineIdFiles = {QStringLiteral("/etc/machine-id"),
-                                                         QStringLiteral("/var/lib/dbus/machine-id")});
+    explicit LinuxIdentity(QStringList machineIdFiles);
 
     QString userName() const override;
     QString computerName() const override;
@@ -22,7 +23,10 @@ public:
     bool isAdministrator() const override;
 
 private:
+    QStringList machineIdFiles() const;
+
     QStringList machineIdFiles_;
+    bool fromSettings_ = false;
 };
 
 }  // namespace vx

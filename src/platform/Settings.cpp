@@ -22,6 +22,8 @@ const QList<SettingDef>& settingDefinitions() {
         {setting::UpdatePublicKey, "", false, "Ed25519 public key (hex) that signs the update engine"},
         {setting::ComponentFolder, "", false, "folder for shared components (empty: per-user library folder)"},
         {setting::FontFolder, "", false, "folder for fonts (empty: the user font folder)"},
+        {setting::MachineIdFile, "", false,
+         "file whose first line identifies this machine (empty: the system's machine id)"},
     };
     return defs;
 }

@@ -21,6 +21,7 @@ inline constexpr const char* SupportContact = "support/contact";
 inline constexpr const char* UpdatePublicKey = "update/public_key";
 inline constexpr const char* ComponentFolder = "workstation/component_folder";
 inline constexpr const char* FontFolder = "workstation/font_folder";
+inline constexpr const char* MachineIdFile = "workstation/machine_id_file";
 }  // namespace setting
 
 struct SettingDef {

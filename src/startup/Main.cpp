@@ -9,6 +9,7 @@
 #include "startup/Version.h"
 #include "ui/Palette.h"
 #include "ui/Procedure.h"
+#include "workstation/EntornoVeltrano.h"
 #include "workstation/InstalaLibrerias.h"
 
 namespace vx {
@@ -64,6 +65,8 @@ void Main() {
         CreaInstansciasDeConexionABasesDeDatos();
         p.step(130);
         ctx().sPasswordBD = Settings::instance().value(setting::JetPassword);
+        // Session and access records name the workstation by it.
+        ctx().sEtiquetaDeEquipo = EtiquetaDeEquipo();
 
         p.step(140);
         if (ConectaVXDataBase()) {

@@ -35,5 +35,7 @@ void EliminaLosArchivosTemporales(const QString& sRuta);
 
 QString UsuarioActual();
 QString ObtenerNombreDeLaPC();
+// The tag of this workstation: the same on every run of one machine, another on another.
+QString EtiquetaDeEquipo();
 
 }  // namespace vx

@@ -24,4 +24,14 @@ QString ObtenerNombreDeLaPC() {
     return result;
 }
 
+QString EtiquetaDeEquipo() {
+    QString result;
+    Procedure p("ProcesosComunes", "EtiquetaDeEquipo");
+    p.run([&] {
+        p.step(100);
+        if (services().identity) result = services().identity->workstationTag();
+    });
+    return result;
+}
+
 }  // namespace vx

@@ -3,6 +3,8 @@
 #   1. Local: a student logs in; the panel receives the session and the access is logged.
 #   2. Local: a wrong password is refused, the login panel comes back, Esc closes.
 #   3. Cloud: a student logs in with the institution ID against a private PostgreSQL cluster.
+#   4. Cloud: two workstations (two machine ids) and one student's session: the take-over
+#      question, "No" and "Sí", and each workstation's tag in the session and the access log.
 # Screenshots go to <build>/screenshots/e2e-*.png.
 #
 #   e2e_login.sh VX_ADMIN LAUNCHER SOURCE_DIR BUILD_DIR
@@ -39,7 +41,7 @@ done
 WORK="$(mktemp -d /tmp/vx-e2e.XXXXXX)"
 chmod 755 "$WORK"
 mkdir -p "$SHOTS"
-XVFB_PID="" LAUNCHER_PID="" PG_ENV=""
+XVFB_PID="" LAUNCHER_PID="" PG_ENV="" CLOUD="" CLOUD_PREFIX="" CLOUD_ID="" CLOUD_PW="" CLOUD_STUDENT=""
 cleanup() {
   [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
@@ -227,7 +229,8 @@ cloud_login() {
   if ! bash "$SOURCE_DIR/scripts/pg-cluster.sh" start "$PG_ENV" >"$WORK/pg.log" 2>&1; then
     cat "$WORK/pg.log"; fail "the private PostgreSQL cluster starts"; PG_ENV=""; return
   fi
-  local CLOUD="$WORK/cloud" prefix="vx_e2e_$$"
+  CLOUD="$WORK/cloud" CLOUD_PREFIX="vx_e2e_$$"
+  local prefix="$CLOUD_PREFIX"
   if ! (set -a; . "$PG_ENV"; set +a
         "$VX_ADMIN" demo --dir "$CLOUD" --mode cloud --server-prefix "$prefix" --launcher "$LAUNCHER") \
       >"$WORK/demo-cloud.txt" 2>&1; then
@@ -237,6 +240,7 @@ cloud_login() {
   id="$(sed -n 's/^ID de la institución: *//p' "$WORK/demo-cloud.txt")"
   user_pw="$(account_password "$WORK/demo-cloud.txt" alumno)"
   student="$(account_id "$WORK/demo-cloud.txt" alumno)"
+  CLOUD_ID="$id" CLOUD_PW="$user_pw" CLOUD_STUDENT="$student"
   check "the Cloud demo names a 10-character ID" test "${#id}" -eq 10
 
   open_login "$CLOUD" cloud-login || { stop_launcher; return; }
@@ -259,9 +263,114 @@ cloud_login() {
   check "Cloud: field 4 is a scrambled password" test -n "${f[3]:-}" -a "${f[3]:-}" != "$user_pw"
 }
 
+# --- 4. Two Cloud workstations and one pupil's session -----------------------------------------
+# Each workstation is the same launcher with its own machine id; the server keeps which one
+# holds the pupil's session (MAC) and logs each access with the workstation's tag.
+workstation_tag() {  # machine id -> the tag the launcher derives from it
+  printf 'Veltrano workstation tag\n%s' "$1" | sha256sum | cut -c1-16 | tr a-f A-F
+}
+
+psql_on() {  # database, statement -> rows
+  (set -a; . "$PG_ENV"; set +a
+   PGPASSWORD="$VX_PG_ADMIN_PASSWORD" psql -h "$VX_PG_HOST" -p "$VX_PG_PORT" -U "$VX_PG_ADMIN_USER" \
+     -d "$1" -At -c "$2") 2>&1
+}
+
+# The take-over question: the message box titled like the system, over the launcher.
+question_box() {
+  BOX="$(xdotool search --all --onlyvisible --pid "$LAUNCHER_PID" --name 'Veltrano: Login' 2>/dev/null | head -n 1)"
+  [ -n "$BOX" ]
+}
+
+# Presses keys on the question box until it closes (a key sent before it has the
+# keyboard is lost).
+answer_box() {
+  local _
+  for _ in 1 2 3 4 5; do
+    focus "$BOX"; sleep 0.3
+    press "$@"; sleep 1
+    question_box || return 0
+  done
+  return 1
+}
+
+ended_or_back() { ended || { ! question_box && login_panel_shown; }; }
+
+cloud_login_on() {  # workstation (a|b), answer to a take-over question (si|no|none) -> LOGIN_RESULT
+  local ws="$1" answer="$2"
+  LOGIN_RESULT=""
+  export VX_WORKSTATION_MACHINE_ID_FILE="$WORK/machine-id-$ws"
+  open_login "$CLOUD" "cloud-$ws-$answer" || { unset VX_WORKSTATION_MACHINE_ID_FILE; stop_launcher; return; }
+  type_text "$CLOUD_ID"; press Return
+  type_text alumno; press Return
+  type_text "$CLOUD_PW"; press Return
+  if [ "$answer" != none ]; then
+    if wait_until 30 question_box; then
+      sleep 0.5  # the box takes the keyboard once it is shown
+      shoot "cloud-$ws-$answer-question"
+      if [ "$answer" = si ]; then answer_box Return; else answer_box Tab space; fi ||
+        LOGIN_RESULT="question-not-answered"
+    else
+      LOGIN_RESULT="no-question"
+    fi
+  fi
+  # The launcher ends after the panel start, or its login panel comes back after a refusal.
+  sleep 1
+  wait_until 40 ended_or_back
+  if ended; then
+    wait_end 5
+    [ -n "$LOGIN_RESULT" ] || LOGIN_RESULT="panel"
+  else
+    [ -n "$LOGIN_RESULT" ] || LOGIN_RESULT="refused"
+    shoot "cloud-$ws-$answer-refused"
+    # Esc closes the window (and runs its clean-up).
+    if main_window; then focus "$WID"; press Escape; fi
+    wait_end 15 || stop_launcher
+  fi
+  unset VX_WORKSTATION_MACHINE_ID_FILE
+}
+
+cloud_two_workstations() {
+  note "Cloud: two workstations, one pupil"
+  [ -n "$PG_ENV" ] && [ -d "$CLOUD" ] || { fail "two workstations: the Cloud demo is there"; return; }
+  local institution="${CLOUD_PREFIX}_i00001" distributor="${CLOUD_PREFIX}_distribuidor"
+  printf '%s\n' 6e1f0b2a9c8d47e5b3a2c1d0e9f8a7b6 >"$WORK/machine-id-a"
+  printf '%s\n' 0a1b2c3d4e5f46a7b8c9d0e1f2a3b4c5 >"$WORK/machine-id-b"
+  local tag_a tag_b
+  tag_a="$(workstation_tag 6e1f0b2a9c8d47e5b3a2c1d0e9f8a7b6)"
+  tag_b="$(workstation_tag 0a1b2c3d4e5f46a7b8c9d0e1f2a3b4c5)"
+  psql_on "$institution" "UPDATE tbl_alumnos SET sesion = 0, mac = '' WHERE usu_ide = '$CLOUD_STUDENT';
+                          UPDATE tbl_parametros SET grabarbitacoradeaccesos = 1;" >/dev/null
+  psql_on "$distributor" "DELETE FROM tbl_bitacoradeaccesos;" >/dev/null
+  : >"$CLOUD/panel-launches.log"
+  session() { psql_on "$institution" "SELECT sesion::int || '|' || coalesce(mac, '') FROM tbl_alumnos WHERE usu_ide = '$CLOUD_STUDENT';"; }
+  access_macs() { psql_on "$distributor" "SELECT string_agg(mac, ',' ORDER BY fechayhora) FROM tbl_bitacoradeaccesos WHERE usu_ide = '$CLOUD_STUDENT';"; }
+
+  cloud_login_on a none
+  check "workstation A: the pupil logs in (got $LOGIN_RESULT)" test "$LOGIN_RESULT" = panel
+  check "workstation A holds the session with its own tag" test "$(session)" = "1|$tag_a"
+
+  cloud_login_on b no
+  check "workstation B is asked to take the session over and, answered No, is refused (got $LOGIN_RESULT)" \
+    test "$LOGIN_RESULT" = refused
+  check "No leaves workstation A's session untouched" test "$(session)" = "1|$tag_a"
+
+  cloud_login_on b si
+  check "workstation B, answered Sí, logs in (got $LOGIN_RESULT)" test "$LOGIN_RESULT" = panel
+  check "Sí moves the session to workstation B" test "$(session)" = "1|$tag_b"
+
+  cloud_login_on a si
+  check "workstation A takes it back on its next run (got $LOGIN_RESULT)" test "$LOGIN_RESULT" = panel
+  check "workstation A's tag is the same on every run" test "$(session)" = "1|$tag_a"
+  check "the access log holds A, B, A with each workstation's tag" \
+    test "$(access_macs)" = "$tag_a,$tag_b,$tag_a"
+  check "three panels were started" test "$(log_lines "$CLOUD/panel-launches.log")" -eq 3
+}
+
 local_login
 if [ -x /usr/lib/postgresql/15/bin/initdb ]; then
   cloud_login
+  cloud_two_workstations
 else
   fail "PostgreSQL 15 is not installed for the Cloud run"
 fi

@@ -35,8 +35,10 @@ TEST(HayUnaVersionMasNueva, VersionFirstThenCompilation) {
         {kVersionMayor + 1, 0, true},
         {kVersionMayor, kRevision + 1, true},
         {kVersionMayor, kRevision, false},
-        // An older version is never offered, whatever its compilation number.
-        {kVersionMayor - 1, kRevision + 7, false},
+        // The compilation number counts across versions: a higher one is on offer even
+        // under a lower version number.
+        {kVersionMayor - 1, kRevision + 7, true},
+        {kVersionMayor - 1, kRevision, false},
         {0, 0, false},
     };
     for (const auto& c : cases) {
@@ -163,6 +165,9 @@ TEST_F(CloudValidation, RefusedAccountsAreToldWhy) {
         {"student deactivated", "UPDATE TBL_ALUMNOS SET usu_sta_reg = 3 WHERE usu_ide = 'E00001'", "ana", "Clave-E1",
          "Ana tu membresía se encuentra inactiva.\r\n\r\nConsulta con tu Profesor o con el Administrador Veltrano de "
          "tu Institución."},
+        // Only "E", "P" and "C" have a text of their own (last: it renames the coordinator).
+        {"\"A\" coordinator disabled", "UPDATE TBL_ALUMNOS SET usu_hab = 0, usu_ide = 'A00002' WHERE usu_ide = 'C00002'",
+         "carla", "Clave-C2", "Carla Paz, tu cuenta se encuentra inactiva.\r\n\r\n"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -205,6 +210,17 @@ TEST_F(CloudValidation, CoordinatorsOfBothKindsSkipTheSessionCheck) {
         EXPECT_EQ(ctx().iIntentosSesion, 0);
         EXPECT_EQ(sessionMac(id), "otra-pc");
     }
+}
+
+TEST_F(CloudValidation, AnIdOfUnknownKindNeverKeepsTheLevelOfAnEarlierLogin) {
+    // A teacher validated earlier in this run leaves level 4 behind; a user of no known
+    // kind must not inherit it (it would choose the teacher's panel for that user).
+    valida(kIdDeLaInstitucion, "pedro", "Clave-P2");
+    ASSERT_EQ(ctx().sNivel, "4");
+    onInstitution("UPDATE TBL_ALUMNOS SET usu_ide = 'X00002' WHERE usu_usu = 'carla'");
+    valida(kIdDeLaInstitucion, "carla", "Clave-C2");
+    EXPECT_EQ(ctx().sIdUsuario, "X00002");
+    EXPECT_TRUE(ctx().sNivel.isEmpty());
 }
 
 TEST_F(CloudValidation, SessionOnAnotherWorkstationIsAskedForOrEnds) {
@@ -257,9 +273,9 @@ TEST_F(CloudValidation, FirstLoginOfTheRunWithoutProfileOpensTheForm) {
     EXPECT_EQ(sessionMac("E00002"), "otra-pc");
 }
 
-TEST_F(CloudValidation, SessionCheckThatFailedOnceStillNeedsTheProfile) {
+TEST_F(CloudValidation, SessionCheckThatFailedOnceIsAskedAgainAndLetsTheUserIn) {
     // The session write fails on the server: the first check fails and is logged; the
-    // second passes by the counter, and the profile must still be confirmed.
+    // second passes by the counter and lets the user in, the profile left for next time.
     asSuperuser("CREATE FUNCTION vx_falla() RETURNS trigger LANGUAGE plpgsql AS "
                 "$$BEGIN RAISE EXCEPTION 'sesion no disponible'; END$$; "
                 "CREATE TRIGGER vx_falla BEFORE UPDATE OF sesion ON tbl_alumnos "
@@ -269,8 +285,9 @@ TEST_F(CloudValidation, SessionCheckThatFailedOnceStillNeedsTheProfile) {
     ctx().iIntentosSesion = 6;
     valida(kIdDeLaInstitucion, "beto", "Clave-E2");
     EXPECT_EQ(loggedProcedures(), QStringList{"ValidaSesion"});
-    EXPECT_EQ(formCalls, QStringList{"FRMLOGIN"});
-    EXPECT_FALSE(ctx().bAccesoValido);
+    EXPECT_TRUE(formCalls.isEmpty());
+    EXPECT_TRUE(ctx().bAccesoValido);
+    EXPECT_FALSE(ctx().bAutentificado);
 }
 
 TEST_F(CloudValidation, NewerVersionIsOffered) {

@@ -2,7 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "LoginFixture.h"
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "database/ConnLocalBD.h"
+#include "platform/Identity.h"
+#include "platform/ProgramEnd.h"
+#include "platform/Settings.h"
+#include "workstation/EntornoVeltrano.h"
 #include "login/Sesion.h"
 #include "startup/Version.h"
 
@@ -219,6 +226,50 @@ TEST_F(SesionTest, BuiltInAccountIsUpdatedInEveryTableUnderBothIds) {
         EXPECT_GT(n, 0) << tabla;
     }
     EXPECT_TRUE(loggedProcedures().isEmpty());
+}
+
+TEST_F(SesionTest, TwoWorkstationsShareOneDatabaseEachWithItsOwnTag) {
+    // Two machines, each with the start-up's own tag from its machine id.
+    QTemporaryDir ids;
+    auto tagOf = [&](const QString& name, const QByteArray& machineId) {
+        QFile f(ids.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(machineId + "\n");
+        f.close();
+        Settings::instance().set(QString::fromLatin1(setting::MachineIdFile), f.fileName());
+        services().identity = std::make_shared<LinuxIdentity>();
+        return EtiquetaDeEquipo();
+    };
+    const QString a = tagOf("a", "11112222333344445555666677778888");
+    const QString b = tagOf("b", "88887777666655554444333322221111");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_NE(a, b);
+    EXPECT_EQ(tagOf("a", "11112222333344445555666677778888"), a);
+
+    auto enEquipo = [&](const QString& tag) {
+        ctx().sEtiquetaDeEquipo = tag;
+        ctx().iIntentosSesion = 6;
+        fakes.dialogs->clear();
+    };
+    enEquipo(a);
+    EXPECT_TRUE(ValidaSesion("E00123", true));
+    EXPECT_EQ(sesionDe("E00123"), "1/" + a);
+
+    enEquipo(b);
+    fakes.dialogs->pushAnswers({vbNo});
+    EXPECT_FALSE(ValidaSesion("E00123", true));
+    EXPECT_EQ(fakes.dialogs->boxes.size(), 1);
+    EXPECT_EQ(sesionDe("E00123"), "1/" + a);
+
+    enEquipo(b);
+    fakes.dialogs->pushAnswers({vbYes});
+    EXPECT_TRUE(ValidaSesion("E00123", true));
+    EXPECT_EQ(sesionDe("E00123"), "1/" + b);
+
+    // Workstation A's next check finds the session gone and ends.
+    enEquipo(a);
+    EXPECT_THROW(ValidaSesion("E00123", false), ProgramEnd);
+    EXPECT_EQ(sesionDe("E00123"), "1/" + b);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QDir>
+
 #include "UsbFixture.h"
 #include "platform/Files.h"
+#include "platform/Settings.h"
 
 namespace vx::test {
 namespace {
@@ -84,6 +87,61 @@ TEST_F(UsbImportacion, ADatabaseThatIsNotAPortableUpdateEndsAndLeavesTheLocalOne
                   "La Base de datos ubicada en \r\n\r\n" + root + "/Sincronizador Portable ID " + id() +
                       "\r\n\r\nNo corresponde a un actualizador portable Veltrano.");
         EXPECT_TRUE(fakes.shell->calls.isEmpty());
+    }
+}
+
+TEST_F(UsbImportacion, TheWriteIsConfirmedWhetherOrNotTheDatabaseHasAParameterRow) {
+    const QString kActualizada = QStringLiteral(
+        "La Base de datos se actualizó correctamente.\r\n\r\nEl sistema se cerrará y será necesario que vuelvas a "
+        "firmarte.");
+    const QString kSinConfirmacion =
+        "Veltrano encontró una situación en esta PC que no permite concluir la sincronización de la Base de datos "
+        "del sistema desde el dispositivo USB.\r\n\r\nIntenta hacer clic secundario sobre el acceso directo de "
+        "Veltrano ubicado en el Escritorio de Windows y selecciona el comando Ejecutar como Administrador.\r\n\r\n"
+        "Si requieres apoyo, contacta al Centro de Atención Veltrano " +
+        Settings::instance().value(setting::SupportContact, QString());
+    const struct {
+        const char* what;
+        bool parameterRow;
+        bool journalBlocked;  // the folder cannot take the database's journal
+        QString message;
+        bool restarts;
+    } cases[] = {
+        {"with a parameter row", true, false, kActualizada, true},
+        {"in a folder that takes no writes", true, true, kSinConfirmacion, false},
+        // Last: the device's copy is made from the local database, which then has no row.
+        {"without a parameter row", false, false, kActualizada, true},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        fakes.dialogs->clear();
+        fakes.shell->calls.clear();
+        const QString path = prepareUpdate(root);
+        if (!t.parameterRow) {
+            db::Connection cn;
+            cn.setConnectionString(db::jetConnectionString(path, db.password()));
+            cn.open();
+            cn.execute(QStringLiteral("DELETE FROM TBL_PARAMETROS"));
+        }
+        const QString journal = db.platformPath() + QStringLiteral("-journal");
+        if (t.journalBlocked) {
+            ASSERT_TRUE(QDir().mkdir(journal));
+        }
+        choose();
+
+        EXPECT_THROW(usb.cmdCopiar_Click(), ProgramEnd);
+        if (t.journalBlocked) {
+            QDir(journal).removeRecursively();
+        }
+
+        // Either way the imported database is in place.
+        EXPECT_EQ(localValue(QStringLiteral("SELECT ins_nom FROM TBL_INSTITUCION")),
+                  QStringLiteral("Escuela Actualizada"));
+        ASSERT_EQ(fakes.dialogs->boxes.size(), 1);
+        EXPECT_EQ(fakes.dialogs->lastBox().text, t.message);
+        EXPECT_EQ(fakes.shell->calls.size(), t.restarts ? 1 : 0);
+        EXPECT_FALSE(ctx().cnLocalBD->isOpen());
+        EXPECT_TRUE(loggedProcedures().isEmpty()) << logText().toStdString();
     }
 }
 
