@@ -17,6 +17,7 @@
 #include "platform/LazyLibrary.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Services.h"
+#include "platform/Settings.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -30,6 +31,7 @@ constexpr qint32 kBloquePorDefecto = 512;
 constexpr int kBufferCabecera = 1024;  // a header value must fit with its NUL
 constexpr long kSegundosConexion = 30;
 constexpr long kSegundosSinDatos = 60;  // a stalled transfer counts as a failed read
+constexpr qint64 kSegundosEnTotalPorDefecto = 1800;
 constexpr long kMaxRedirecciones = 10;
 constexpr qint64 kMsEntreEventosEnEspera = 100;
 constexpr qint64 kMaxBytes = std::numeric_limits<qint32>::max();
@@ -245,6 +247,18 @@ bool siguePorRedireccion(int codigo) {
            codigo == 308;
 }
 
+// A server that keeps sending a trickle never trips the stall limit; this bounds the
+// whole call (the system update has no cancel button).
+long msEnTotal() {
+    bool ok = false;
+    qint64 s = Settings::instance()
+                   .value(setting::DownloadDeadlineS, QString::number(kSegundosEnTotalPorDefecto))
+                   .trimmed()
+                   .toLongLong(&ok);
+    if (!ok || s <= 0) s = kSegundosEnTotalPorDefecto;
+    return long(qMin<qint64>(s, std::numeric_limits<long>::max() / 1000) * 1000);
+}
+
 std::filesystem::path rutaNativa(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
@@ -350,11 +364,16 @@ struct jrDownload::Transferencia {
         if (!d.statusCode_.startsWith('2')) return falla(d.statusCode_.toInt());
 
         longitud = -1;
+        bool demasiadoLargo = false;
         if (LeerCabecera(respuesta, Cabecera::ContentLength, texto)) {
-            bool numerico = false;
-            const qint64 n = texto.trimmed().toLongLong(&numerico);
-            for (const QChar c : texto.trimmed()) numerico = numerico && c.isDigit();
-            if (numerico && n <= kMaxBytes) longitud = n;
+            const QString digitos = texto.trimmed();
+            bool numerico = !digitos.isEmpty();
+            for (const QChar c : digitos) numerico = numerico && c.isDigit();
+            bool cabe = false;
+            const qint64 n = digitos.toLongLong(&cabe);
+            if (numerico && cabe && n <= kMaxBytes) longitud = n;
+            // A body beyond the 32-bit counters can never arrive whole.
+            demasiadoLargo = numerico && !(cabe && n <= kMaxBytes);
             if (d.qContentLength_) d.qContentLengthStr_ = texto;
         }
         const struct {
@@ -377,6 +396,7 @@ struct jrDownload::Transferencia {
             if (o.on && LeerCabecera(respuesta, o.cual, texto)) o.destino = texto;
 
         if (soloCabeceras) return detener();
+        if (demasiadoLargo) return falla(999);
 
         const QString fichero = d.Fichero();
         if (!fichero.isEmpty()) {
@@ -640,6 +660,7 @@ bool jrDownload::abrirPeticion(Transferencia& t) {
     opt(CURLOPT_CONNECTTIMEOUT, kSegundosConexion);
     opt(CURLOPT_LOW_SPEED_LIMIT, 1L);
     opt(CURLOPT_LOW_SPEED_TIME, kSegundosSinDatos);
+    opt(CURLOPT_TIMEOUT_MS, msEnTotal());
     opt(CURLOPT_HEADERFUNCTION, &Transferencia::alCabecera);
     opt(CURLOPT_HEADERDATA, static_cast<void*>(&t));
     opt(CURLOPT_WRITEFUNCTION, &Transferencia::alDatos);
@@ -703,6 +724,8 @@ void jrDownload::descargar(qint32 TipoAccion, Transferencia& t) {
         const mode_t mascara = ::umask(0);
         ::umask(mascara);
         ::fchmod(t.temporal->handle(), 0666 & ~mascara);
+        // The data is on the disk before the name points at it.
+        if (::fsync(t.temporal->handle()) != 0) return termina(8);
 #endif
         t.temporal->close();
         std::error_code ec;
