@@ -3,9 +3,13 @@
 #include "maintenance/Publicidad.h"
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace vx::test {
 namespace {
@@ -119,7 +123,16 @@ TEST_F(UsbPublicidad, AHostileDeviceFolderYieldsOnlyPlainCopiesOfItsOwnFiles) {
     EXPECT_EQ(st.st_mode & 07777, 0664 & ~mask);
     EXPECT_FALSE(QFileInfo::exists(destination + "/enlace.jpg")) << "a link on the device is never followed";
     EXPECT_FALSE(QFileInfo::exists(destination + "/tuberia.jpg"));
-    EXPECT_EQ(entries(destination).size(), 4) << entries(destination).join(", ").toStdString();
+    // Names as the file system holds them (Qt's listing leaves out those that are not UTF-8).
+    QList<QByteArray> copias;
+    if (DIR* d = ::opendir(dst.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) copias << e->d_name;
+        ::closedir(d);
+    }
+    std::sort(copias.begin(), copias.end());
+    EXPECT_EQ(copias, (QList<QByteArray>{"anuncio-\xff\xfe.jpg", "normal.jpg", "privilegiado.jpg", largo}));
+    ::unlink((dst + '/' + noUtf8).constData());  // the temporary folder's clean-up cannot name it
 
     // Links and special files are logged but hold nothing back: the device folder goes.
     EXPECT_FALSE(QFileInfo::exists(source)) << entries(source).join(", ").toStdString();
