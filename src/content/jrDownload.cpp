@@ -34,7 +34,13 @@ constexpr long kSegundosSinDatos = 60;  // a stalled transfer counts as a failed
 constexpr qint64 kSegundosEnTotalPorDefecto = 1800;
 constexpr long kMaxRedirecciones = 10;
 constexpr qint64 kMsEntreEventosEnEspera = 100;
+// A block of a fast transfer takes well under a microsecond, and letting the events run
+// costs a system call or more: the window gets them around the blocks whenever the
+// clock has moved on this far, which on a slow line is still every block.
+constexpr qint64 kMsEntreEventosEnTransferencia = 10;
 constexpr qint64 kMaxBytes = std::numeric_limits<qint32>::max();
+// Large reads from the socket: each read costs system calls, the blocks are cut here.
+constexpr long kBytesPorLectura = 512 * 1024;
 
 const char* mensajeDe(qint32 code) {
     switch (code) {
@@ -287,6 +293,8 @@ struct jrDownload::Transferencia {
     QByteArray pendiente;
     std::unique_ptr<QTemporaryFile> temporal;
     qint64 inicio = 0;
+    qint64 ultimosEventos = 0;   // tick when the transfer loop last let events run
+    bool eventosAntes = true;    // let them run before the next block
     QElapsedTimer desdeEventos;
 
     template <class F>
@@ -412,6 +420,7 @@ struct jrDownload::Transferencia {
             d.contenido_ = QByteArray(qsizetype(longitud), ' ');
         }
         inicio = tick();
+        ultimosEventos = inicio;
         if (longitud == 0) return detener();
         return true;
     }
@@ -445,7 +454,10 @@ struct jrDownload::Transferencia {
 
     // One pass of the transfer loop: store, report progress, let the window breathe.
     bool procesarBloque(const char* datos, qint64 tam) {
-        dejarCorrerEventos();
+        if (eventosAntes) {
+            dejarCorrerEventos();
+            eventosAntes = false;
+        }
         if (recibidos + tam > kMaxBytes) return falla(999);
         if (temporal) {
             if (temporal->write(datos, tam) != tam) return falla(8);
@@ -456,7 +468,8 @@ struct jrDownload::Transferencia {
         }
         recibidos += tam;
 
-        const qint64 transcurrido = tick() - inicio;
+        const qint64 ahora = tick();
+        const qint64 transcurrido = ahora - inicio;
         if (transcurrido > 0 && d.progreso_) {
             const double segundos = double(transcurrido) / 1000.0;
             const double tasa = double(recibidos) / segundos;
@@ -472,7 +485,11 @@ struct jrDownload::Transferencia {
                         std::nearbyint(restantes), redondear(tasa), cancelar);
             cancelado = cancelar;
         }
-        dejarCorrerEventos();
+        if (ahora - ultimosEventos >= kMsEntreEventosEnTransferencia) {
+            dejarCorrerEventos();
+            ultimosEventos = ahora;
+            eventosAntes = true;
+        }
         return !cancelado;
     }
 };
@@ -661,6 +678,7 @@ bool jrDownload::abrirPeticion(Transferencia& t) {
     opt(CURLOPT_LOW_SPEED_LIMIT, 1L);
     opt(CURLOPT_LOW_SPEED_TIME, kSegundosSinDatos);
     opt(CURLOPT_TIMEOUT_MS, msEnTotal());
+    opt(CURLOPT_BUFFERSIZE, kBytesPorLectura);
     opt(CURLOPT_HEADERFUNCTION, &Transferencia::alCabecera);
     opt(CURLOPT_HEADERDATA, static_cast<void*>(&t));
     opt(CURLOPT_WRITEFUNCTION, &Transferencia::alDatos);
