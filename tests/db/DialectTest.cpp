@@ -1,6 +1,9 @@
 // Translation of the system's statements into the SQL the engines run.
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <memory>
+
 #include "QtPrinters.h"
 #include "db/Dialect.h"
 #include "platform/Error.h"
@@ -139,15 +142,27 @@ QString repeated(const char* piece, int times) { return QString::fromLatin1(piec
 
 // Hostile statement shapes: each must finish without exhausting the stack or the clock,
 // and what cannot be translated is refused rather than passed on half done.
+// Statements are also translated on worker threads, whose stacks are far smaller than
+// the main thread's: nesting must not cost stack.
+template <class F>
+void onASmallStack(F&& body) {
+    std::unique_ptr<QThread> t(QThread::create(std::forward<F>(body)));
+    t->setStackSize(256 * 1024);
+    t->start();
+    t->wait();
+}
+
 TEST(DialectHostileInput, DeepNestingIsTranslatedWhole) {
-    const int depth = 10000;
-    const QString sql = "SELECT " + repeated("(", depth) + "[a] + ?" + repeated(")", depth) + " FROM t";
-    const QString expected = "SELECT " + repeated("(", depth) + "\"a\" + ?1" + repeated(")", depth) + " FROM t";
-    const auto t = jetToSqlite(sql);
-    EXPECT_EQ(t.sql, expected);
-    EXPECT_EQ(t.placeholders, 1);
-    const auto pg = sqlServerToPostgres(QString(sql).replace("[a]", "getdate()"));
-    EXPECT_EQ(pg.sql, QString(expected).replace("\"a\"", "LOCALTIMESTAMP").replace("?1", "$1"));
+    onASmallStack([] {
+        const int depth = 10000;
+        const QString sql = "SELECT " + repeated("(", depth) + "[a] + ?" + repeated(")", depth) + " FROM t";
+        const QString expected = "SELECT " + repeated("(", depth) + "\"a\" + ?1" + repeated(")", depth) + " FROM t";
+        const auto t = jetToSqlite(sql);
+        EXPECT_EQ(t.sql, expected);
+        EXPECT_EQ(t.placeholders, 1);
+        const auto pg = sqlServerToPostgres(QString(sql).replace("[a]", "getdate()"));
+        EXPECT_EQ(pg.sql, QString(expected).replace("\"a\"", "LOCALTIMESTAMP").replace("?1", "$1"));
+    });
 }
 
 TEST(DialectHostileInput, UnmatchedParenthesesPassUnchanged) {
