@@ -1,10 +1,13 @@
 // Data access costs: rows inserted in one transaction through the statement cache,
-// and opening an encrypted file (key derivation plus the integrity check).
+// opening an encrypted file (key derivation plus the integrity check), and the dialect
+// translation of deeply nested or unbalanced statements (time should grow in step with
+// the length).
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
 #include "db/Connection.h"
+#include "db/Dialect.h"
 #include "db/SqlCipherEngine.h"
 
 using namespace vx::db;
@@ -57,5 +60,14 @@ void OpenEncryptedFile(benchmark::State& state) {
     }
 }
 BENCHMARK(OpenEncryptedFile)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void TranslateNestedStatement(benchmark::State& state) {
+    const int depth = int(state.range(0));
+    const QString nested = "SELECT " + QString("DATEADD(day, ?, ").repeated(depth) + "[d]" +
+                           QString(")").repeated(depth) + " FROM t WHERE " + QString("(").repeated(depth) + "a";
+    for (auto _ : state) benchmark::DoNotOptimize(dialect::sqlServerToPostgres(nested));
+    state.SetComplexityN(depth);
+}
+BENCHMARK(TranslateNestedStatement)->Arg(1000)->Arg(10000)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace

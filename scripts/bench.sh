@@ -10,7 +10,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BENCH_BUILD_DIR:-build-bench}"
-ALL=(bench_db bench_login_lookup bench_maintenance_upgrade bench_local_login bench_startup_scaling bench_cloud_login bench_startup)
+ALL=(bench_db bench_login_lookup bench_maintenance_upgrade bench_local_login bench_startup_scaling bench_cloud_login bench_startup bench_download)
 if [ $# -gt 0 ]; then SELECTED=("$@"); else SELECTED=("${ALL[@]}"); fi
 
 cmake -S . -B "$BUILD_DIR" -DVX_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <filesystem>
+#include <system_error>
 
 #include "content/SignatureCheck.h"
 #include "content/jrDownload.h"
@@ -82,20 +84,30 @@ bool descarga(const QString& url, const QString& fichero) {
     return !d.HuboError();
 }
 
-// Local mode: the server's engine replaces the program folder's copy. A server
-// engine with a signature beside it is copied only when the signature verifies; one
-// without is trusted like the rest of the school's own server folder.
+// Local mode: the server's engine replaces the program folder's copy only when its
+// signature verifies; a missing signature is no better than a wrong one. The signature
+// goes along, for the check right before the engine starts.
 void copiaElMotorDelServidor(Procedure& p, const QString& carpeta, const QString& motor) {
     p.step(200);
     if (carpeta.isEmpty() || !files::folderExists(carpeta)) return;
     const QString delServidor = carpeta + '/' + QString::fromLatin1(kMotorDeActualizacion);
     if (!files::exists(delServidor)) return;
     p.step(210);
-    const QString firma = rutaDeFirma(delServidor);
-    if (files::exists(firma) && !firmaValida(delServidor, firma)) throw firmaRechazada(delServidor);
+    if (!firmaValida(delServidor, rutaDeFirma(delServidor))) throw firmaRechazada(delServidor);
     p.step(220);
+    files::copyFile(files::resolve(rutaDeFirma(delServidor)), rutaDeFirma(motor), true);
     files::copyFile(files::resolve(delServidor), motor, true);
     pause(kPausaTrasLaCopiaMs);
+}
+
+// Puts a checked download in its place; a failure keeps what was there.
+void renombra(const QString& desde, const QString& hacia) {
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(files::resolve(desde)).toStdString(),
+                            QFile::encodeName(files::resolve(hacia)).toStdString(), ec);
+    if (ec)
+        throw Error(err::PathFileAccess,
+                    QStringLiteral("No se pudo colocar el Motor de actualización descargado (%1)").arg(hacia));
 }
 
 QString mensajeSinDescarga() {
@@ -130,26 +142,27 @@ QString CarpetaDeActualizacionesDelServidor() {
 bool DownExe() {
     bool result = false;
     Procedure p("ProcesosComunes", "DownExe");
+    // Both files arrive under names of their own and take the engine's names only once
+    // checked: a download stopped halfway leaves nothing that could be started.
+    const QString motor = RutaDelMotorDeActualizacion();
+    const QString firma = rutaDeFirma(motor);
+    const QString motorNuevo = motor + QStringLiteral(".descarga");
+    const QString firmaNueva = firma + QStringLiteral(".descarga");
     p.run([&] {
         p.step(100);
-        const QString motor = RutaDelMotorDeActualizacion();
-        const QString firma = rutaDeFirma(motor);
         const QString url = URLDelMotorDeActualizacion();
         doEvents();
         // The small signature comes first: without it the engine is not worth fetching.
         p.step(110);
-        const bool conFirma = descarga(url + QStringLiteral(".sig"), firma);
+        const bool conFirma = descarga(url + QStringLiteral(".sig"), firmaNueva);
         p.step(120);
-        const bool descargado = conFirma && descarga(url, motor);
-        // No events run between the engine's arrival and its check, so nothing can
-        // start an unchecked engine meanwhile.
+        const bool descargado = conFirma && descarga(url, motorNuevo);
         p.step(130);
-        bool valido = false;
-        if (descargado) {
-            valido = firmaValida(motor, firma);
-            if (!valido) borraSinFallar(motor);
+        const bool valido = descargado && firmaValida(motorNuevo, firmaNueva);
+        if (valido) {
+            renombra(firmaNueva, firma);
+            renombra(motorNuevo, motor);
         }
-        borraSinFallar(firma);
         doEvents();
         if (descargado && !valido) {
             p.step(140);
@@ -157,6 +170,8 @@ bool DownExe() {
         }
         result = descargado;
     });
+    borraSinFallar(motorNuevo);
+    borraSinFallar(firmaNueva);
     return result;
 }
 
@@ -188,6 +203,7 @@ void cmdActualizaElSistemaClick() {
             for (int intento = 1;; ++intento) {
                 p.step(140);
                 borraSinFallar(motor);
+                borraSinFallar(rutaDeFirma(motor));
                 if (DownExe()) break;
                 p.step(150);
                 if (intento == kIntentosDeDescarga) {
@@ -200,6 +216,15 @@ void cmdActualizaElSistemaClick() {
         }
 
         p.step(160);
+        // Whatever put an engine here (this update, an earlier one, a download cut short,
+        // anyone with access to the folder), it starts only with a valid signature; one
+        // without ends like a refused download: logged, removed, and reported as missing.
+        if (files::exists(motor) && !firmaValida(motor, rutaDeFirma(motor))) {
+            p.run([&] { throw firmaRechazada(motor); });
+            p.step(165);
+            borraSinFallar(motor);
+            borraSinFallar(rutaDeFirma(motor));
+        }
         if (!files::exists(motor)) {
             MsgBox("No es posible actualizar el sistema en este equipo porque no se encontró el Motor de "
                    "actualizaciones Veltrano.",

@@ -14,8 +14,9 @@ inline constexpr const char* kMotorDeActualizacion = "Motor de actualizacion.exe
 void cmdActualizaElSistemaClick();
 
 // Downloads the engine and its detached signature ("<engine URL>.sig") into the
-// program folder. True only when both arrived and the signature verified against
-// update/public_key; an engine that fails the check is deleted.
+// program folder, where the signature stays beside the engine. True only when both
+// arrived and the signature verified against update/public_key; an engine that fails
+// the check never takes the engine's name.
 bool DownExe();
 
 // The engine's place in the program folder.

@@ -17,6 +17,7 @@
 #include "platform/LazyLibrary.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Services.h"
+#include "platform/Settings.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -30,9 +31,16 @@ constexpr qint32 kBloquePorDefecto = 512;
 constexpr int kBufferCabecera = 1024;  // a header value must fit with its NUL
 constexpr long kSegundosConexion = 30;
 constexpr long kSegundosSinDatos = 60;  // a stalled transfer counts as a failed read
+constexpr qint64 kSegundosEnTotalPorDefecto = 1800;
 constexpr long kMaxRedirecciones = 10;
 constexpr qint64 kMsEntreEventosEnEspera = 100;
+// A block of a fast transfer takes well under a microsecond, and letting the events run
+// costs a system call or more: the window gets them around the blocks whenever the
+// clock has moved on this far, which on a slow line is still every block.
+constexpr qint64 kMsEntreEventosEnTransferencia = 10;
 constexpr qint64 kMaxBytes = std::numeric_limits<qint32>::max();
+// Large reads from the socket: each read costs system calls, the blocks are cut here.
+constexpr long kBytesPorLectura = 512 * 1024;
 
 const char* mensajeDe(qint32 code) {
     switch (code) {
@@ -245,6 +253,18 @@ bool siguePorRedireccion(int codigo) {
            codigo == 308;
 }
 
+// A server that keeps sending a trickle never trips the stall limit; this bounds the
+// whole call (the system update has no cancel button).
+long msEnTotal() {
+    bool ok = false;
+    qint64 s = Settings::instance()
+                   .value(setting::DownloadDeadlineS, QString::number(kSegundosEnTotalPorDefecto))
+                   .trimmed()
+                   .toLongLong(&ok);
+    if (!ok || s <= 0) s = kSegundosEnTotalPorDefecto;
+    return long(qMin<qint64>(s, std::numeric_limits<long>::max() / 1000) * 1000);
+}
+
 std::filesystem::path rutaNativa(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
@@ -273,6 +293,8 @@ struct jrDownload::Transferencia {
     QByteArray pendiente;
     std::unique_ptr<QTemporaryFile> temporal;
     qint64 inicio = 0;
+    qint64 ultimosEventos = 0;   // tick when the transfer loop last let events run
+    bool eventosAntes = true;    // let them run before the next block
     QElapsedTimer desdeEventos;
 
     template <class F>
@@ -350,11 +372,16 @@ struct jrDownload::Transferencia {
         if (!d.statusCode_.startsWith('2')) return falla(d.statusCode_.toInt());
 
         longitud = -1;
+        bool demasiadoLargo = false;
         if (LeerCabecera(respuesta, Cabecera::ContentLength, texto)) {
-            bool numerico = false;
-            const qint64 n = texto.trimmed().toLongLong(&numerico);
-            for (const QChar c : texto.trimmed()) numerico = numerico && c.isDigit();
-            if (numerico && n <= kMaxBytes) longitud = n;
+            const QString digitos = texto.trimmed();
+            bool numerico = !digitos.isEmpty();
+            for (const QChar c : digitos) numerico = numerico && c.isDigit();
+            bool cabe = false;
+            const qint64 n = digitos.toLongLong(&cabe);
+            if (numerico && cabe && n <= kMaxBytes) longitud = n;
+            // A body beyond the 32-bit counters can never arrive whole.
+            demasiadoLargo = numerico && !(cabe && n <= kMaxBytes);
             if (d.qContentLength_) d.qContentLengthStr_ = texto;
         }
         const struct {
@@ -377,6 +404,7 @@ struct jrDownload::Transferencia {
             if (o.on && LeerCabecera(respuesta, o.cual, texto)) o.destino = texto;
 
         if (soloCabeceras) return detener();
+        if (demasiadoLargo) return falla(999);
 
         const QString fichero = d.Fichero();
         if (!fichero.isEmpty()) {
@@ -392,6 +420,7 @@ struct jrDownload::Transferencia {
             d.contenido_ = QByteArray(qsizetype(longitud), ' ');
         }
         inicio = tick();
+        ultimosEventos = inicio;
         if (longitud == 0) return detener();
         return true;
     }
@@ -425,7 +454,10 @@ struct jrDownload::Transferencia {
 
     // One pass of the transfer loop: store, report progress, let the window breathe.
     bool procesarBloque(const char* datos, qint64 tam) {
-        dejarCorrerEventos();
+        if (eventosAntes) {
+            dejarCorrerEventos();
+            eventosAntes = false;
+        }
         if (recibidos + tam > kMaxBytes) return falla(999);
         if (temporal) {
             if (temporal->write(datos, tam) != tam) return falla(8);
@@ -436,7 +468,8 @@ struct jrDownload::Transferencia {
         }
         recibidos += tam;
 
-        const qint64 transcurrido = tick() - inicio;
+        const qint64 ahora = tick();
+        const qint64 transcurrido = ahora - inicio;
         if (transcurrido > 0 && d.progreso_) {
             const double segundos = double(transcurrido) / 1000.0;
             const double tasa = double(recibidos) / segundos;
@@ -452,7 +485,11 @@ struct jrDownload::Transferencia {
                         std::nearbyint(restantes), redondear(tasa), cancelar);
             cancelado = cancelar;
         }
-        dejarCorrerEventos();
+        if (ahora - ultimosEventos >= kMsEntreEventosEnTransferencia) {
+            dejarCorrerEventos();
+            ultimosEventos = ahora;
+            eventosAntes = true;
+        }
         return !cancelado;
     }
 };
@@ -640,6 +677,8 @@ bool jrDownload::abrirPeticion(Transferencia& t) {
     opt(CURLOPT_CONNECTTIMEOUT, kSegundosConexion);
     opt(CURLOPT_LOW_SPEED_LIMIT, 1L);
     opt(CURLOPT_LOW_SPEED_TIME, kSegundosSinDatos);
+    opt(CURLOPT_TIMEOUT_MS, msEnTotal());
+    opt(CURLOPT_BUFFERSIZE, kBytesPorLectura);
     opt(CURLOPT_HEADERFUNCTION, &Transferencia::alCabecera);
     opt(CURLOPT_HEADERDATA, static_cast<void*>(&t));
     opt(CURLOPT_WRITEFUNCTION, &Transferencia::alDatos);
@@ -703,6 +742,8 @@ void jrDownload::descargar(qint32 TipoAccion, Transferencia& t) {
         const mode_t mascara = ::umask(0);
         ::umask(mascara);
         ::fchmod(t.temporal->handle(), 0666 & ~mascara);
+        // The data is on the disk before the name points at it.
+        if (::fsync(t.temporal->handle()) != 0) return termina(8);
 #endif
         t.temporal->close();
         std::error_code ec;

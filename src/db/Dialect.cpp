@@ -5,7 +5,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <optional>
+#include <vector>
 
+#include "db/DbError.h"
 #include "db/OleDate.h"
 
 namespace vx::db::dialect {
@@ -99,17 +101,33 @@ bool isPunct(const Token& t, char c) { return t.kind == Kind::Punct && t.text ==
 
 enum class Target { Sqlite, Postgres };
 
+// Every construct is found in one pass over the tokens: parentheses are paired once
+// with a stack, and nested scopes run from an explicit work list rather than by
+// recursion, so deep nesting costs neither stack nor repeated scans.
 class Translator {
 public:
     Translator(QList<Token> tokens, Target target) : t_(std::move(tokens)), target_(target) {
-        for (const Token& k : t_)
-            if (k.kind == Kind::Param) ++placeholders_;
+        paramsBefore_.resize(t_.size() + 1);
+        match_.fill(-1, t_.size());
+        QList<int> open;
+        for (int k = 0; k < int(t_.size()); ++k) {
+            paramsBefore_[k + 1] = paramsBefore_[k] + (t_[k].kind == Kind::Param ? 1 : 0);
+            if (isPunct(t_[k], '(')) {
+                open.append(k);
+            } else if (isPunct(t_[k], ')') && !open.isEmpty()) {
+                match_[open.last()] = k;
+                open.removeLast();
+            }
+        }
+        placeholders_ = paramsBefore_.last();
         markDdlTypes();
     }
 
     Translation result() {
+        out_.reserve(qsizetype(t_.size()) * 2);
+        run(0, int(t_.size()));
         Translation r;
-        r.sql = scope(0, int(t_.size()));
+        r.sql = out_;
         r.placeholders = placeholders_;
         r.nowParameter = usesNow_ ? placeholders_ + 1 : 0;
         return r;
@@ -118,36 +136,50 @@ public:
 private:
     QList<Token> t_;
     Target target_;
+    QList<int> paramsBefore_;  // number of '?' among the tokens before each index
+    QList<int> match_;         // for each '(' the index of its ')', else -1
     int placeholders_ = 0;
     int nextParam_ = 0;
     bool usesNow_ = false;
     QSet<int> typeTokens_;     // tokens that are column types in a CREATE/ALTER TABLE
     QSet<int> noPrimaryKey_;   // type tokens whose column has no PRIMARY KEY of its own
+    QString out_;
+
+    // One unit of pending work: a scope being translated, fixed text, or a jump of the
+    // placeholder counter (DATEADD writes its arguments out of source order).
+    struct Work {
+        enum Type { Scope, Text, Param } type;
+        int b = 0, e = 0;             // Scope: tokens [b, e)
+        bool argument = false;        // Scope: a function argument, written trimmed
+        int firstParam = -1;          // Scope / Param: placeholder counter to start from
+        QString text;                 // Text
+        bool started = false;         // Scope: set once begun
+        int i = 0, tail = 0;          // Scope: position and end of the translated part
+        qsizetype start = 0;          // Scope: where its output begins
+        std::optional<QString> limit; // Scope: LIMIT moved out of TOP
+    };
+    std::vector<Work> work_;
 
     int skipBlank(int i, int end) const {
         while (i < end && isBlank(t_[i])) ++i;
         return i;
     }
 
-    // Index of the ')' that closes the '(' at open, or -1.
+    // Index of the ')' that closes the '(' at open, or -1 when it is not closed before end.
     int matching(int open, int end) const {
-        int depth = 0;
-        for (int i = open; i < end; ++i) {
-            if (isPunct(t_[i], '(')) ++depth;
-            else if (isPunct(t_[i], ')') && --depth == 0) return i;
-        }
-        return -1;
+        if (open < 0 || open >= int(t_.size())) return -1;
+        const int close = match_[open];
+        return close >= 0 && close < end ? close : -1;
     }
 
     // Top-level comma-separated argument ranges of (open, close).
     QList<QPair<int, int>> arguments(int open, int close) const {
         QList<QPair<int, int>> args;
-        int depth = 0;
         int start = open + 1;
         for (int i = open + 1; i < close; ++i) {
-            if (isPunct(t_[i], '(')) ++depth;
-            else if (isPunct(t_[i], ')')) --depth;
-            else if (depth == 0 && isPunct(t_[i], ',')) {
+            if (isPunct(t_[i], '(') && match_[i] > 0) {
+                i = match_[i];  // inner parentheses hold no separator of this call
+            } else if (isPunct(t_[i], ',')) {
                 args.append({start, i});
                 start = i + 1;
             }
@@ -155,9 +187,6 @@ private:
         if (!args.isEmpty() || skipBlank(start, close) < close) args.append({start, close});
         return args;
     }
-
-    // A translated argument without its surrounding blanks.
-    QString arg(const QPair<int, int>& r) { return scope(r.first, r.second).trimmed(); }
 
     // The single word or quoted word that names a DATEADD unit.
     QString unitOf(const QPair<int, int>& r) const {
@@ -190,7 +219,9 @@ private:
         return '"' + QString(name).replace('"', "\"\"") + '"';
     }
 
-    std::optional<QString> dateAdd(const QString& unit, const QString& n, const QString& x) const {
+    // The text around x and n of DATEADD(unit, n, x) -> (x + (n)<factor>), or nothing when
+    // the target has no form for the unit.
+    std::optional<QPair<QString, QString>> dateAddForm(const QString& unit) const {
         if (target_ == Target::Postgres) {
             static const QList<QPair<QStringList, const char*>> units = {
                 {{"day", "dd", "d", "dayofyear", "dy", "y", "weekday", "dw", "w"}, "1 day"},
@@ -204,7 +235,7 @@ private:
             };
             for (const auto& [names, interval] : units)
                 if (names.contains(unit))
-                    return "(" + x + " + (" + n + ") * INTERVAL '" + interval + "')";
+                    return QPair<QString, QString>(" + (", QStringLiteral(") * INTERVAL '%1')").arg(interval));
             return std::nullopt;
         }
         // Date numbers count days, so day-based units are plain arithmetic.
@@ -216,8 +247,18 @@ private:
             {{"second", "ss", "s"}, " / 86400.0"},
         };
         for (const auto& [names, factor] : units)
-            if (names.contains(unit)) return "(" + x + " + (" + n + ")" + factor + ")";
+            if (names.contains(unit)) return QPair<QString, QString>(" + (", ")" + QString::fromLatin1(factor) + ")");
         return std::nullopt;
+    }
+
+    // A date part of the source dialect, whether or not a target can express it.
+    static bool isDatePart(const QString& unit) {
+        static const QSet<QString> parts = {
+            "year", "yy", "yyyy", "quarter", "qq", "q", "month", "mm", "m", "dayofyear", "dy", "y",
+            "day", "dd", "d", "week", "wk", "ww", "weekday", "dw", "w", "hour", "hh", "h",
+            "minute", "mi", "n", "second", "ss", "s", "millisecond", "ms", "microsecond", "mcs",
+            "nanosecond", "ns", "iso_week", "isowk", "isoww", "tzoffset", "tz"};
+        return parts.contains(unit);
     }
 
     // A Jet date literal (#month/day/year [time]# or #year-month-day [time]#).
@@ -317,46 +358,100 @@ private:
         return word;
     }
 
-    // Translates [b, e): one statement or the inside of one pair of parentheses.
-    QString scope(int b, int e) {
-        // Trailing blanks and ';' stay after a LIMIT moved out of TOP.
-        int tail = e;
-        while (tail > b && (isBlank(t_[tail - 1]) || isPunct(t_[tail - 1], ';'))) --tail;
-        QString out;
-        std::optional<QString> limit;
-        int i = b;
-        while (i < tail) {
+    void pushScope(int b, int e, bool argument = false, int firstParam = -1) {
+        Work w{Work::Scope};
+        w.b = b;
+        w.e = e;
+        w.argument = argument;
+        w.firstParam = firstParam;
+        work_.push_back(std::move(w));
+    }
+    void pushText(QString text) {
+        Work w{Work::Text};
+        w.text = std::move(text);
+        work_.push_back(std::move(w));
+    }
+    void pushParam(int next) {
+        Work w{Work::Param};
+        w.firstParam = next;
+        work_.push_back(std::move(w));
+    }
+
+    // Translates [b, e) into out_: one statement, and through the work list every scope
+    // inside it (the inside of a pair of parentheses, a function argument).
+    void run(int b, int e) {
+        pushScope(b, e);
+        while (!work_.empty()) {
+            Work& w = work_.back();
+            if (w.type == Work::Text) {
+                out_ += w.text;
+                work_.pop_back();
+            } else if (w.type == Work::Param) {
+                nextParam_ = w.firstParam;
+                work_.pop_back();
+            } else {
+                const size_t index = work_.size() - 1;
+                if (step(index)) work_.pop_back();
+            }
+        }
+    }
+
+    // Goes on with the scope at work_[index]; true when it is complete, false when it
+    // stopped to let the work it pushed run first.
+    bool step(size_t index) {
+        {
+            Work& w = work_[index];
+            if (!w.started) {
+                w.started = true;
+                // An argument is written without its surrounding blanks.
+                if (w.argument)
+                    while (w.b < w.e && t_[w.b].kind == Kind::Space) ++w.b;
+                if (w.firstParam >= 0) nextParam_ = w.firstParam;
+                w.start = out_.size();
+                // Trailing blanks and ';' stay after a LIMIT moved out of TOP.
+                w.tail = w.e;
+                while (w.tail > w.b && (isBlank(t_[w.tail - 1]) || isPunct(t_[w.tail - 1], ';'))) --w.tail;
+                w.i = w.b;
+            }
+        }
+        while (work_[index].i < work_[index].tail) {
+            Work& w = work_[index];
+            const int tail = w.tail;
+            int& i = w.i;
             const Token& k = t_[i];
             switch (k.kind) {
-            case Kind::Bracket: out += identifier(k); ++i; continue;
-            case Kind::Param: out += placeholder(++nextParam_); ++i; continue;
-            case Kind::DateLiteral: out += dateLiteral(k); ++i; continue;
+            case Kind::Bracket: out_ += identifier(k); ++i; continue;
+            case Kind::Param: out_ += placeholder(++nextParam_); ++i; continue;
+            case Kind::DateLiteral: out_ += dateLiteral(k); ++i; continue;
             case Kind::Punct:
                 if (k.text == '(') {
                     const int close = matching(i, tail);
                     if (close > 0) {
-                        out += '(' + scope(i + 1, close) + ')';
+                        const int inner = i + 1;
+                        out_ += '(';
                         i = close + 1;
-                        continue;
+                        pushText(QStringLiteral(")"));
+                        pushScope(inner, close);
+                        return false;
                     }
                 }
-                out += k.text;
+                out_ += k.text;
                 ++i;
                 continue;
             case Kind::Word: break;
-            default: out += k.text; ++i; continue;
+            default: out_ += k.text; ++i; continue;
             }
 
             if (typeTokens_.contains(i)) {
-                out += columnType(i, tail);
+                out_ += columnType(i, tail);
                 continue;
             }
             const QString up = k.text.toUpper();
             if (up == "SELECT") {
-                out += k.text;
+                out_ += k.text;
                 int j = skipBlank(i + 1, tail);
                 if (j < tail && (isWord(t_[j], "DISTINCT") || isWord(t_[j], "ALL"))) {
-                    out += scopeText(i + 1, j + 1);
+                    out_ += scopeText(i + 1, j + 1);
                     i = j;
                     j = skipBlank(j + 1, tail);
                 }
@@ -373,8 +468,8 @@ private:
                         }
                     }
                     if (n < tail && t_[n].kind == Kind::Number) {
-                        limit = t_[n].text;
-                        out += ' ';
+                        w.limit = t_[n].text;
+                        out_ += ' ';
                         i = skipBlank(after, tail);
                         continue;
                     }
@@ -383,57 +478,69 @@ private:
                 continue;
             }
             if (target_ == Target::Sqlite && (up == "TRUE" || up == "FALSE")) {
-                out += up == "TRUE" ? "-1" : "0";
+                out_ += up == "TRUE" ? "-1" : "0";
                 ++i;
                 continue;
             }
             if (target_ == Target::Postgres && up == "IDENTITY" && !typeTokens_.isEmpty()) {
-                int j = skipBlank(i + 1, tail);
-                i = (j < tail && isPunct(t_[j], '(') && matching(j, tail) > 0) ? matching(j, tail) + 1
-                                                                              : i + 1;
-                out += "GENERATED BY DEFAULT AS IDENTITY";
+                const int j = skipBlank(i + 1, tail);
+                const int close = j < tail && isPunct(t_[j], '(') ? matching(j, tail) : -1;
+                i = close > 0 ? close + 1 : i + 1;
+                out_ += "GENERATED BY DEFAULT AS IDENTITY";
                 continue;
             }
-            const int open = skipBlank(i + 1, tail);
-            if (open < tail && isPunct(t_[open], '(')) {
-                const int close = matching(open, tail);
-                if (close > 0) {
-                    const auto args = arguments(open, close);
-                    if ((up == "NOW" || (up == "GETDATE" && target_ == Target::Postgres)) &&
-                        args.isEmpty()) {
-                        out += now();
+            const bool call = up == "NOW" || up == "GETDATE" || up == "LEFT" || up == "DATEADD";
+            const int open = call ? skipBlank(i + 1, tail) : tail;
+            const int close = open < tail && isPunct(t_[open], '(') ? matching(open, tail) : -1;
+            if (close > 0) {
+                const auto args = arguments(open, close);
+                if ((up == "NOW" || (up == "GETDATE" && target_ == Target::Postgres)) && args.isEmpty()) {
+                    out_ += now();
+                    i = close + 1;
+                    continue;
+                }
+                if (up == "LEFT" && target_ == Target::Sqlite && args.size() == 2) {
+                    out_ += "substr(";
+                    i = close + 1;
+                    pushText(QStringLiteral(")"));
+                    pushScope(args[1].first, args[1].second, true);
+                    pushText(QStringLiteral(", 1, "));
+                    pushScope(args[0].first, args[0].second, true);
+                    return false;
+                }
+                if (up == "DATEADD" && args.size() == 3) {
+                    const QString unit = unitOf(args[0]);
+                    if (const auto form = dateAddForm(unit)) {
+                        // x is written before n, yet each keeps its placeholders' source numbers.
+                        const int first = nextParam_;
+                        const int inN = paramsBefore_[args[1].second] - paramsBefore_[args[1].first];
+                        const int inX = paramsBefore_[args[2].second] - paramsBefore_[args[2].first];
+                        out_ += '(';
                         i = close + 1;
-                        continue;
+                        pushParam(first + inN + inX);
+                        pushText(form->second);
+                        pushScope(args[1].first, args[1].second, true, first);
+                        pushText(form->first);
+                        pushScope(args[2].first, args[2].second, true, first + inN);
+                        return false;
                     }
-                    if (up == "LEFT" && target_ == Target::Sqlite && args.size() == 2) {
-                        out += "substr(" + arg(args[0]) + ", 1, " + arg(args[1]) + ")";
-                        i = close + 1;
-                        continue;
-                    }
-                    if (up == "DATEADD" && args.size() == 3) {
-                        const int saved = nextParam_;
-                        // Placeholders keep their source numbers even though x moves first.
-                        const QString n = arg(args[1]);
-                        const QString x = arg(args[2]);
-                        auto translated = dateAdd(unitOf(args[0]), n, x);
-                        if (translated) {
-                            out += *translated;
-                            i = close + 1;
-                            continue;
-                        }
-                        nextParam_ = saved;
-                    }
+                    if (!unit.isEmpty() && !isDatePart(unit))
+                        fail(dberr::StatementFailed,
+                             QStringLiteral("DATEADD: unidad de fecha no reconocida '%1'.").arg(unit));
                 }
             }
-            out += k.text;
+            out_ += k.text;
             ++i;
         }
-        if (limit) {
-            while (out.endsWith(' ')) out.chop(1);
-            out += " LIMIT " + *limit;
+        Work& w = work_[index];
+        if (w.limit) {
+            while (out_.size() > w.start && out_.endsWith(' ')) out_.chop(1);
+            out_ += " LIMIT " + *w.limit;
         }
-        out += scopeText(tail, e);
-        return out;
+        out_ += scopeText(w.tail, w.e);
+        if (w.argument)
+            while (out_.size() > w.start && out_.back().isSpace()) out_.chop(1);
+        return true;
     }
 
     // Source text of [b, e) as is (blanks, ';').

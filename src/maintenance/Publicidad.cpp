@@ -28,6 +28,9 @@ QString CarpetaDePublicidad(const QString& rutaBD) {
 void CopiaArchivosDePublicidad(const QString& rutaBD) {
     Procedure p(QStringLiteral("FrmLogIn"), QStringLiteral("CopiaArchivosDePublicidad"));
     const QString origen = CarpetaDePublicidadUSB(estadoUSB().sUnidadUSB);
+    // A file that could not be copied keeps the device folder, so the next import
+    // brings it again; links and special files are never copied and hold nothing back.
+    bool completos = true;
     const bool copiados = p.run([&] {
         p.step(100);
         if (!files::folderExists(origen)) return;
@@ -35,12 +38,14 @@ void CopiaArchivosDePublicidad(const QString& rutaBD) {
         const QString destino = CarpetaDePublicidad(rutaBD);
         if (!files::folderExists(destino)) files::createFolder(destino);
         p.step(120);
-        for (const QString& nombre : files::listFiles(origen)) {
-            doEvents();
-            files::copyFile(origen + QLatin1Char('/') + nombre, destino + QLatin1Char('/') + nombre, true);
-        }
+        files::copyFolderFiles(
+            origen, destino, [] { doEvents(); },
+            [&](const QString&, const Error& motivo, bool datosSinCopiar) {
+                p.log(motivo);
+                if (datosSinCopiar) completos = false;
+            });
     });
-    if (!copiados || !files::folderExists(origen)) return;
+    if (!copiados || !completos || !files::folderExists(origen)) return;
     p.step(130);
     ignoraFallas([&] { files::deleteFile(origen + QStringLiteral("/*")); });
     ignoraFallas([&] { files::deleteFolder(origen); });

@@ -7,9 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/Error.h"
 
@@ -110,6 +112,20 @@ bool readFolder(const QString& folder, QStringList& names, int& errnum) {
     return true;
 }
 
+// Raw entry names of a folder without "." and ".."; false (with errno) when it cannot be read.
+bool readFolderRaw(const QByteArray& folder, QList<QByteArray>& names, int& errnum) {
+    DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!dir) {
+        errnum = errno;
+        return false;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names << QByteArray(e->d_name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
 // A name as compared when its exact spelling is absent: letter case does not matter,
 // nor whether an accent is stored as one character or as a letter plus a combining mark
 // (macOS and some archivers write the second form).
@@ -193,19 +209,45 @@ int publish(const QByteArray& temp, const QByteArray& target, bool overwrite) {
     return ::rename(temp.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
-void removeTree(const QString& path, bool force) {
+// Works on the names' bytes: a name that is not valid UTF-8 would not survive a
+// round trip through QString.
+void removeTree(const QByteArray& path, bool force) {
+    const QString shown = QFile::decodeName(path);
     struct stat st;
-    if (!lstatPath(path, st)) failErrno(errno, path);
+    if (::lstat(path.constData(), &st) != 0) failErrno(errno, shown);
     if (!S_ISDIR(st.st_mode)) {
-        if (!force && S_ISREG(st.st_mode) && readOnlyMode(st.st_mode)) fail(err::PermissionDenied, path, EACCES);
-        if (::unlink(native(path).constData()) != 0) failErrno(errno, path);
+        if (!force && S_ISREG(st.st_mode) && readOnlyMode(st.st_mode)) fail(err::PermissionDenied, shown, EACCES);
+        if (::unlink(path.constData()) != 0) failErrno(errno, shown);
         return;
     }
-    QStringList names;
+    QList<QByteArray> names;
     int errnum = 0;
-    if (!readFolder(path, names, errnum)) failErrno(errnum, path);
-    for (const QString& name : names) removeTree(join(path, name), force);
-    if (::rmdir(native(path).constData()) != 0) failErrno(errno, path);
+    if (!readFolderRaw(path, names, errnum)) failErrno(errnum, shown);
+    for (const QByteArray& name : names) removeTree(path.endsWith('/') ? path + name : path + '/' + name, force);
+    if (::rmdir(path.constData()) != 0) failErrno(errno, shown);
+}
+
+// The error a failed call would throw, kept to be reported instead.
+Error errorFor(int errnum, const QString& path) {
+    try {
+        failErrno(errnum, path);
+    } catch (const Error& e) {
+        return e;
+    }
+}
+
+// A fresh file for a copy's data beside its final name, created with mode. The name is
+// short whatever the final one: a name near the file system's limit still gets one.
+int createTemp(int folder, QByteArray& name, mode_t mode) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = ".vxtmp-";
+        for (int k = 0; k < 6; ++k) name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -289,7 +331,8 @@ void copyFile(const QString& source, const QString& destination, bool overwrite)
         fail(err::PathNotFound, destination, ENOENT);
     }
 
-    QByteArray temp = native(join(folder, QStringLiteral(".") + nameOf(dst) + QStringLiteral(".vxtmp-XXXXXX")));
+    // Short whatever the destination's name: a long name must still leave room for it.
+    QByteArray temp = native(join(folder, QStringLiteral(".vxtmp-XXXXXX")));
     Fd out(::mkostemp(temp.data(), O_CLOEXEC));
     if (out.get() < 0) failErrno(errno, destination);
 
@@ -322,6 +365,92 @@ void copyFile(const QString& source, const QString& destination, bool overwrite)
         out.reset();
         ::unlink(temp.constData());
         failErrno(errnum, failedPath);
+    }
+}
+
+void copyFolderFiles(const QString& source, const QString& destination, const std::function<void()>& beforeEach,
+                     const SkippedEntry& skipped) {
+    const QString src = resolve(source);
+    const QString dst = resolve(destination);
+    Fd srcDir(::open(native(src).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (srcDir.get() < 0) failErrno(errno, source);
+    Fd dstDir(::open(native(dst).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dstDir.get() < 0) failErrno(errno, destination);
+    QList<QByteArray> names;
+    int errnum = 0;
+    if (!readFolderRaw(native(src), names, errnum)) failErrno(errnum, source);
+
+    for (const QByteArray& name : names) {
+        if (beforeEach) beforeEach();
+        const QString shown = QFile::decodeName(name);
+        const QString from = join(source, shown);
+        const QString to = join(destination, shown);
+        auto skip = [&](const Error& why, bool dataLeftBehind) {
+            if (skipped) skipped(shown, why, dataLeftBehind);
+        };
+        const Error notAFile(err::PathFileAccess,
+                             QStringLiteral("No es un archivo normal; no se copió (") + from + ')');
+
+        struct stat st;
+        if (::fstatat(srcDir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            skip(errorFor(errno, from), true);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) continue;
+        if (!S_ISREG(st.st_mode)) {
+            skip(notAFile, false);
+            continue;
+        }
+        // O_NOFOLLOW and the check on the open file: the entry cannot be swapped for a
+        // link or a device between the look and the open.
+        Fd in(::openat(srcDir.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (in.get() < 0) {
+            if (errno == ELOOP) skip(notAFile, false);
+            else skip(errorFor(errno, from), true);
+            continue;
+        }
+        if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            skip(notAFile, false);
+            continue;
+        }
+        struct stat old;
+        if (::fstatat(dstDir.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISDIR(old.st_mode) || (S_ISREG(old.st_mode) && readOnlyMode(old.st_mode)))) {
+            skip(errorFor(EACCES, to), true);
+            continue;
+        }
+
+        QByteArray temp;
+        Fd out(createTemp(dstDir.get(), temp, 0664));
+        if (out.get() < 0) {
+            skip(errorFor(errno, to), true);
+            continue;
+        }
+        int failure = 0;
+        QString failedPath = to;
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                failure = errno;
+                failedPath = from;
+                break;
+            }
+            if (!writeAll(out.get(), buffer, n)) {
+                failure = errno;
+                break;
+            }
+        }
+        if (!failure && ::fsync(out.get()) != 0) failure = errno;
+        if (!failure && ::close(out.release()) != 0) failure = errno;
+        if (!failure && ::renameat(dstDir.get(), temp.constData(), dstDir.get(), name.constData()) != 0) failure = errno;
+        if (failure) {
+            out.reset();
+            ::unlinkat(dstDir.get(), temp.constData(), 0);
+            skip(errorFor(failure, failedPath), true);
+        }
     }
 }
 
@@ -370,7 +499,7 @@ void deleteFolder(const QString& path, bool force) {
     const QString real = resolve(path);
     struct stat st;
     if (path.isEmpty() || !statPath(real, st) || !S_ISDIR(st.st_mode)) fail(err::PathNotFound, path, ENOENT);
-    removeTree(real, force);  // a linked folder loses the link, never the target's files
+    removeTree(native(real), force);  // a linked folder loses the link, never the target's files
 }
 
 bool isReadOnly(const QString& path) {

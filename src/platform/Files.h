@@ -8,6 +8,9 @@
 // Paths use '/'.
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+#include "platform/Error.h"
 
 namespace vx::files {
 
@@ -27,6 +30,19 @@ bool folderExists(const QString& path);  // an existing folder
 // error 70 either way.
 void copyFile(const QString& source, const QString& destination, bool overwrite);
 
+// Copies the regular files directly in the folder source into the folder destination
+// under the same names, taken byte for byte as the file system holds them (a name that
+// is not valid UTF-8 is copied too). Made for folders on a removable device that anyone
+// may have written: a symbolic link is never followed and, like any other entry that is
+// not a regular file, is left out; subfolders are passed over silently. The copies get
+// the modes of a new shared file (0664 less the umask), never the source's. One file's
+// failure does not stop the others: each left-out entry goes to skipped with the reason
+// and whether it was a regular file whose data stayed behind. beforeEach runs before
+// every entry. A folder that cannot be opened throws as usual.
+using SkippedEntry = std::function<void(const QString& name, const Error& reason, bool dataLeftBehind)>;
+void copyFolderFiles(const QString& source, const QString& destination, const std::function<void()>& beforeEach,
+                     const SkippedEntry& skipped);
+
 // Deletes one file, or every file matching a wildcard ('*', '?', any letter case) in
 // the last component. Read-only files fail with error 70 unless force is set. A name
 // or pattern that matches nothing is error 53 (76 when the folder is missing).
@@ -36,8 +52,8 @@ void deleteFile(const QString& path, bool force = false);
 // existing file in the way is error 58.
 void createFolder(const QString& path);
 
-// Deletes a folder with its whole contents; symbolic links are removed, never
-// followed. Read-only files inside fail with error 70 unless force is set.
+// Deletes a folder with its whole contents, whatever bytes the names hold; symbolic
+// links are removed, never followed. Read-only files inside fail with error 70 unless force is set.
 void deleteFolder(const QString& path, bool force = false);
 
 // Read-only means no write permission bit is set (the Windows attribute), which

@@ -18,6 +18,7 @@ const QList<SettingDef>& settingDefinitions() {
         {setting::WebCheckUrl, nullptr, false, "secure address of the platform's web server (connection check)"},
         {setting::WebDownloadUrl, nullptr, false, "base address of the platform's web server for downloads"},
         {setting::NetworkCheckTimeoutMs, "5000", false, "time-out of the forced connection check"},
+        {setting::DownloadDeadlineS, "1800", false, "longest time in seconds one download may take in all"},
         {setting::SupportContact, nullptr, false, "support contact shown in messages"},
         {setting::UpdatePublicKey, "", false, "Ed25519 public key (hex) that signs the update engine"},
         {setting::ComponentFolder, "", false, "folder for shared components (empty: per-user library folder)"},

@@ -17,6 +17,7 @@ inline constexpr const char* ServerPort = "server/port";
 inline constexpr const char* WebCheckUrl = "web/check_url";
 inline constexpr const char* WebDownloadUrl = "web/download_url";
 inline constexpr const char* NetworkCheckTimeoutMs = "web/check_timeout_ms";
+inline constexpr const char* DownloadDeadlineS = "web/download_deadline_s";
 inline constexpr const char* SupportContact = "support/contact";
 inline constexpr const char* UpdatePublicKey = "update/public_key";
 inline constexpr const char* ComponentFolder = "workstation/component_folder";

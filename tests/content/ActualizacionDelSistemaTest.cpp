@@ -181,21 +181,26 @@ TEST_F(ActualizacionDelSistema, DecliningChangesNothing) {
     }
 }
 
-TEST_F(ActualizacionDelSistema, LocalModeStartsTheServersOrTheInstalledEngine) {
+TEST_F(ActualizacionDelSistema, LocalModeStartsOnlyASignedEngineFromTheServerOrTheProgramFolder) {
     enum Firma { SinFirma, FirmaValida, FirmaAjena };
     const struct {
         const char* why;
         bool enElServidor;
-        Firma firma;
-        bool instalado;
-        QByteArray arranca;  // empty: nothing starts, the "not found" message shows
+        Firma firma;            // of the server's engine
+        std::optional<Firma> instalado;  // an engine already in the program folder, and its signature
+        QByteArray arranca;     // empty: nothing starts, the "not found" message shows
         bool registrado;
     } cases[] = {
-        {"server engine without a signature", true, SinFirma, true, kMotorNuevo, false},
-        {"server engine with a valid signature", true, FirmaValida, false, kMotorNuevo, false},
-        {"server engine signed by another key", true, FirmaAjena, true, kMotorViejo, true},
-        {"no server engine, an earlier one installed", false, SinFirma, true, kMotorViejo, false},
-        {"no engine anywhere", false, SinFirma, false, QByteArray(), false},
+        {"server engine without a signature", true, SinFirma, FirmaValida, kMotorViejo, true},
+        {"server engine without a signature, none installed", true, SinFirma, std::nullopt, QByteArray(), true},
+        {"server engine with a valid signature", true, FirmaValida, std::nullopt, kMotorNuevo, false},
+        {"server engine with a valid signature over an unsigned one", true, FirmaValida, SinFirma, kMotorNuevo, false},
+        {"server engine signed by another key", true, FirmaAjena, FirmaValida, kMotorViejo, true},
+        {"no server engine, an earlier signed one installed", false, SinFirma, FirmaValida, kMotorViejo, false},
+        // What a download cut short or anyone with access to the folder leaves behind.
+        {"no server engine, an unsigned one installed", false, SinFirma, SinFirma, QByteArray(), true},
+        {"no server engine, one installed under another's signature", false, SinFirma, FirmaAjena, QByteArray(), true},
+        {"no engine anywhere", false, SinFirma, std::nullopt, QByteArray(), false},
     };
     const QString otraClave = vxadmin::generateSigningKeyPair().secretKeyHex;
     int n = 0;
@@ -222,8 +227,13 @@ TEST_F(ActualizacionDelSistema, LocalModeStartsTheServersOrTheInstalledEngine) {
             }
         }
         QFile::remove(motor);
+        QFile::remove(motor + ".sig");
         if (c.instalado) {
             ASSERT_TRUE(writeFile(motor, kMotorViejo));
+            if (*c.instalado != SinFirma)
+                ASSERT_TRUE(writeFile(motor + ".sig", signatureOf(kMotorViejo, *c.instalado == FirmaValida
+                                                                                   ? keys.secretKeyHex
+                                                                                   : otraClave)));
         }
 
         const bool ended = click();
@@ -236,6 +246,7 @@ TEST_F(ActualizacionDelSistema, LocalModeStartsTheServersOrTheInstalledEngine) {
             EXPECT_EQ(svc.dialogs->texts(), (QStringList{kPregunta, kSinMotor}));
             EXPECT_EQ(svc.dialogs->lastBox().style, 64);
             EXPECT_TRUE(svc.shell->calls.isEmpty());
+            EXPECT_FALSE(QFile::exists(motor)) << "a refused engine stays in the program folder";
             continue;
         }
         EXPECT_TRUE(ended);
@@ -260,7 +271,8 @@ TEST_F(ActualizacionDelSistema, CloudModeStartsTheDownloadedSignedEngine) {
     EXPECT_EQ(svc.dialogs->texts(), QStringList{kPregunta});
     EXPECT_EQ(readFile(motor), kMotorNuevo);
     EXPECT_TRUE(QFileInfo(motor).permission(QFile::ExeOwner));
-    EXPECT_FALSE(QFile::exists(motor + ".sig"));
+    EXPECT_EQ(readFile(motor + ".sig"), *sigBody) << "kept for the check before every start";
+    EXPECT_TRUE(QDir(app.path()).entryList({"*.descarga"}, QDir::Files | QDir::Hidden).isEmpty());
     ASSERT_EQ(svc.shell->calls.size(), 1);
     EXPECT_EQ(svc.shell->calls[0].program, motor);
     EXPECT_EQ(svc.shell->calls[0].parameters, "2;;ABC123WXYZ");

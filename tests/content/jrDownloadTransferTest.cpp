@@ -8,7 +8,9 @@
 
 #include "HttpTestServers.h"
 #include "content/jrDownload.h"
+#include "FakeServices.h"
 #include "platform/ProgramEnd.h"
+#include "platform/Settings.h"
 
 using vx::jrDownload;
 using vxtest::HttpServer;
@@ -323,6 +325,56 @@ TEST_F(DownloadTransfer, HeaderTooLongForItsBufferIsLeftEmpty) {
     EXPECT_TRUE(d.QServerStr().isEmpty());
     EXPECT_EQ(d.QContentTypeStr().size(), 1023);
     EXPECT_EQ(d.ContenidoDescargado(), "ok");
+}
+
+}  // namespace
+
+namespace {
+
+// Servers that would keep a download going for hours or make a partial body look whole.
+class DownloadLimits : public DownloadTransfer {
+protected:
+    vx::test::TestSettings settings;
+};
+
+TEST_F(DownloadLimits, ATricklingServerEndsAtTheOverallDeadline) {
+    settings.set(vx::setting::DownloadDeadlineS, "1");
+    // Two bytes every 100 ms never trip the stall limit; without a deadline the body
+    // would end, cut short, after five seconds and pass as complete.
+    RawServer raw([](int fd) {
+        RawServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (::send(fd, "ab", 2, MSG_NOSIGNAL) != 2) return;
+        }
+    });
+    jrDownload d;
+    download(d, url("/motor.exe"), fichero, raw.port());
+    EXPECT_TRUE(d.HuboError());
+    EXPECT_EQ(d.StatusCode(), "999");
+    EXPECT_EQ(d.StatusText(), "Ha ocurrido un error durante la descarga.");
+    expectOldFileKept();
+}
+
+TEST_F(DownloadLimits, ALengthBeyondTheCountersIsAFailedTransfer) {
+    for (const char* length : {"2147483648", "3000000000", "99999999999999999999999"}) {
+        SCOPED_TRACE(length);
+        RawServer raw([&](int fd) {
+            RawServer::send(fd, std::string("HTTP/1.0 200 OK\r\nContent-Length: ") + length + "\r\n\r\n" +
+                                    binaryBody(1500));
+        });
+        jrDownload d;
+        download(d, url("/motor.exe"), fichero, raw.port());
+        EXPECT_TRUE(d.HuboError());
+        EXPECT_EQ(d.StatusCode(), "999");
+        EXPECT_EQ(d.QContentLengthStr(), length);
+        expectOldFileKept();
+
+        jrDownload enMemoria;
+        download(enMemoria, url("/motor.exe"), QString(), raw.port());
+        EXPECT_EQ(enMemoria.StatusCode(), "999");
+        EXPECT_TRUE(enMemoria.ContenidoDescargado().isEmpty());
+    }
 }
 
 }  // namespace

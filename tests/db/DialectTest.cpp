@@ -1,8 +1,12 @@
 // Translation of the system's statements into the SQL the engines run.
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <memory>
+
 #include "QtPrinters.h"
 #include "db/Dialect.h"
+#include "platform/Error.h"
 
 using vx::db::dialect::jetToSqlite;
 using vx::db::dialect::sqlServerToPostgres;
@@ -128,6 +132,79 @@ TEST(Dialect, NowIsOneExtraParameterAfterTheOthers) {
     EXPECT_EQ(t.sql, "INSERT INTO t (a, d, e) VALUES (?1, ?2, ?2)");
     EXPECT_EQ(t.placeholders, 1);
     EXPECT_EQ(t.nowParameter, 2);
+}
+
+}  // namespace
+
+namespace {
+
+QString repeated(const char* piece, int times) { return QString::fromLatin1(piece).repeated(times); }
+
+// Hostile statement shapes: each must finish without exhausting the stack or the clock,
+// and what cannot be translated is refused rather than passed on half done.
+// Statements are also translated on worker threads, whose stacks are far smaller than
+// the main thread's: nesting must not cost stack.
+template <class F>
+void onASmallStack(F&& body) {
+    std::unique_ptr<QThread> t(QThread::create(std::forward<F>(body)));
+    t->setStackSize(256 * 1024);
+    t->start();
+    t->wait();
+}
+
+TEST(DialectHostileInput, DeepNestingIsTranslatedWhole) {
+    onASmallStack([] {
+        const int depth = 10000;
+        const QString sql = "SELECT " + repeated("(", depth) + "[a] + ?" + repeated(")", depth) + " FROM t";
+        const QString expected = "SELECT " + repeated("(", depth) + "\"a\" + ?1" + repeated(")", depth) + " FROM t";
+        const auto t = jetToSqlite(sql);
+        EXPECT_EQ(t.sql, expected);
+        EXPECT_EQ(t.placeholders, 1);
+        const auto pg = sqlServerToPostgres(QString(sql).replace("[a]", "getdate()"));
+        EXPECT_EQ(pg.sql, QString(expected).replace("\"a\"", "LOCALTIMESTAMP").replace("?1", "$1"));
+    });
+}
+
+TEST(DialectHostileInput, UnmatchedParenthesesPassUnchanged) {
+    const struct {
+        QString sql;
+        QString expected;
+    } cases[] = {
+        {"SELECT " + repeated("( [a] ", 20000) + "FROM t", "SELECT " + repeated("( \"a\" ", 20000) + "FROM t"},
+        {"SELECT " + repeated("LEFT(x, ", 5000) + "1", "SELECT " + repeated("LEFT(x, ", 5000) + "1"},
+        {"SELECT " + repeated(") Now() ", 5000), "SELECT " + repeated(") ?1 ", 5000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.left(40).toStdString());
+        EXPECT_EQ(jetToSqlite(c.sql).sql, c.expected);
+    }
+}
+
+TEST(DialectHostileInput, NestedDateAddIsTranslatedOnceOrRefused) {
+    const int depth = 20;
+    auto nested = [&](const char* unit) {
+        return "SELECT " + repeated("DATEADD(", depth).replace("(", QStringLiteral("(%1, ?, ").arg(unit)) + "d" +
+               repeated(")", depth) + " FROM t";
+    };
+    // A unit of the source dialect that the file engine cannot express stays for the
+    // engine to refuse, written once.
+    const auto month = jetToSqlite(nested("month"));
+    EXPECT_EQ(month.sql.count("DATEADD"), depth);
+    EXPECT_EQ(month.placeholders, depth);
+    EXPECT_TRUE(month.sql.startsWith("SELECT DATEADD(month, ?1, DATEADD(month, ?2, ")) << month.sql.toStdString();
+
+    const auto days = sqlServerToPostgres(nested("day"));
+    EXPECT_TRUE(days.sql.startsWith("SELECT (((")) << days.sql.toStdString();
+    EXPECT_TRUE(days.sql.endsWith(") * INTERVAL '1 day') FROM t")) << days.sql.toStdString();
+    EXPECT_EQ(days.sql.count("INTERVAL"), depth);
+
+    // A unit no dialect knows is refused by the data layer, whatever the nesting.
+    for (const char* unit : {"fortnight", "'lustro'"}) {
+        SCOPED_TRACE(unit);
+        EXPECT_THROW(jetToSqlite(nested(unit)), vx::Error);
+        EXPECT_THROW(sqlServerToPostgres(nested(unit)), vx::Error);
+        EXPECT_THROW(jetToSqlite(QStringLiteral("SELECT DATEADD(day, 1, DATEADD(%1, 2, d))").arg(unit)), vx::Error);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,14 @@
 #include "maintenance/Publicidad.h"
 #include "platform/Files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace vx::test {
 namespace {
 
@@ -60,7 +68,7 @@ TEST_F(UsbPublicidad, WithoutADeviceFolderNothingHappens) {
     EXPECT_TRUE(loggedProcedures().isEmpty());
 }
 
-TEST_F(UsbPublicidad, AFailedCopyStopsAndLeavesTheDeviceFolder) {
+TEST_F(UsbPublicidad, AFailedCopyIsLoggedTheRestCopiedAndTheDeviceFolderKept) {
     write(source + "/a.jpg", "a");
     write(source + "/b.jpg", "b");
     write(source + "/c.jpg", "c");
@@ -71,10 +79,66 @@ TEST_F(UsbPublicidad, AFailedCopyStopsAndLeavesTheDeviceFolder) {
 
     EXPECT_EQ(read(destination + "/a.jpg"), QByteArray("a"));
     EXPECT_EQ(read(destination + "/b.jpg"), QByteArray("protegido"));
-    EXPECT_FALSE(QFileInfo::exists(destination + "/c.jpg"));
-    EXPECT_EQ(entries(source), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(read(destination + "/c.jpg"), QByteArray("c"));
+    EXPECT_EQ(entries(source), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));  // b comes again next time
     EXPECT_EQ(loggedProcedures(), QStringList{QStringLiteral("CopiaArchivosDePublicidad")});
+    EXPECT_TRUE(logText().contains("b.jpg")) << logText().toStdString();
     files::setReadOnly(destination + "/b.jpg", false);
+}
+
+// A device folder written to read other files, plant privileged modes or trip the copy
+// with awkward names.
+TEST_F(UsbPublicidad, AHostileDeviceFolderYieldsOnlyPlainCopiesOfItsOwnFiles) {
+    const QString secreto = db.platformFolder() + "/secreto.txt";
+    write(secreto, "solo del usuario");
+    write(source + "/normal.jpg", "normal");
+    const QByteArray largo = QByteArray(251, 'x') + ".jpg";  // 255 bytes, the longest name
+    const QByteArray noUtf8 = "anuncio-\xff\xfe.jpg";
+    const QByteArray src = QFile::encodeName(source);
+    for (const QByteArray& name : {largo, noUtf8}) {
+        const int fd = ::open((src + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), name.size());
+        ::close(fd);
+    }
+    write(source + "/privilegiado.jpg", "modo");
+    ASSERT_EQ(::chmod(QFile::encodeName(source + "/privilegiado.jpg").constData(), 06777), 0);
+    ASSERT_TRUE(QFile::link(secreto, source + "/enlace.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(source + "/tuberia.jpg").constData(), 0666), 0);
+
+    CopiaArchivosDePublicidad(db.platformPath());
+
+    const QByteArray dst = QFile::encodeName(destination);
+    EXPECT_EQ(read(destination + "/normal.jpg"), QByteArray("normal"));
+    for (const QByteArray& name : {largo, noUtf8}) {
+        SCOPED_TRACE(name.toStdString());
+        struct stat st;
+        ASSERT_EQ(::lstat((dst + '/' + name).constData(), &st), 0);
+        EXPECT_EQ(st.st_size, name.size());
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(destination + "/privilegiado.jpg").constData(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 07777, 0664 & ~mask);
+    EXPECT_FALSE(QFileInfo::exists(destination + "/enlace.jpg")) << "a link on the device is never followed";
+    EXPECT_FALSE(QFileInfo::exists(destination + "/tuberia.jpg"));
+    // Names as the file system holds them (Qt's listing leaves out those that are not UTF-8).
+    QList<QByteArray> copias;
+    if (DIR* d = ::opendir(dst.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) copias << e->d_name;
+        ::closedir(d);
+    }
+    std::sort(copias.begin(), copias.end());
+    EXPECT_EQ(copias, (QList<QByteArray>{"anuncio-\xff\xfe.jpg", "normal.jpg", "privilegiado.jpg", largo}));
+    ::unlink((dst + '/' + noUtf8).constData());  // the temporary folder's clean-up cannot name it
+
+    // Links and special files are logged but hold nothing back: the device folder goes.
+    EXPECT_FALSE(QFileInfo::exists(source)) << entries(source).join(", ").toStdString();
+    EXPECT_EQ(read(secreto), QByteArray("solo del usuario"));
+    EXPECT_EQ(loggedProcedures(), (QStringList{QStringLiteral("CopiaArchivosDePublicidad"),
+                                               QStringLiteral("CopiaArchivosDePublicidad")}));
 }
 
 TEST(UsbPublicidadCarpeta, OnlyTheExactFileNameIsReplaced) {

@@ -124,6 +124,18 @@ TEST_F(FilesTest, CopyWritesTheFileAndKeepsModeAndTime) {
     EXPECT_FALSE(QFileInfo::exists(at("fonts")));  // no second folder in another case
 }
 
+TEST_F(FilesTest, CopyTakesNamesUpToTheFileSystemLimit) {
+    QDir().mkpath(at("dest"));
+    for (int length : {241, 242, 250, 255}) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 4, 'n') + ".jpg";
+        write("src/" + name, "datos");
+        fs::copyFile(at("src/" + name), at("dest/" + name), true);
+        EXPECT_EQ(read("dest/" + name), "datos");
+    }
+    EXPECT_EQ(everything("dest").size(), 4) << "no temporary file is left behind";
+}
+
 TEST_F(FilesTest, CopyIntoAFolderGivenWithTrailingSlash) {
     write("a/Uno.txt", "1");
     QDir().mkpath(at("B"));
