@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/AtomicWrite.h"
 #include "platform/Error.h"
 
 namespace vx::files {
@@ -164,35 +165,6 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, const char* data, ssize_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-// Puts the finished temporary file in place of target. Without overwrite a hard link
-// keeps an existing target safe even if it appeared after the check; file systems
-// without hard links fall back to a rename.
-int publish(const QByteArray& temp, const QByteArray& target, bool overwrite) {
-    if (!overwrite) {
-        if (::link(temp.constData(), target.constData()) == 0) {
-            ::unlink(temp.constData());
-            return 0;
-        }
-        if (errno == EEXIST) return EEXIST;
-        struct stat st;
-        if (::lstat(target.constData(), &st) == 0) return EEXIST;
-    }
-    return ::rename(temp.constData(), target.constData()) == 0 ? 0 : errno;
-}
-
 void removeTree(const QString& path, bool force) {
     struct stat st;
     if (!lstatPath(path, st)) failErrno(errno, path);
@@ -289,40 +261,26 @@ void copyFile(const QString& source, const QString& destination, bool overwrite)
         fail(err::PathNotFound, destination, ENOENT);
     }
 
-    QByteArray temp = native(join(folder, QStringLiteral(".") + nameOf(dst) + QStringLiteral(".vxtmp-XXXXXX")));
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0) failErrno(errno, destination);
+    atomic::AtomicFile out(dst);
+    if (!out.open(int(srcSt.st_mode & 07777))) failErrno(out.error(), destination);
 
-    int errnum = 0;
-    QString failedPath = destination;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            errnum = errno;
-            failedPath = source;
-            break;
+            const int errnum = errno;
+            out.discard();
+            failErrno(errnum, source);
         }
-        if (!writeAll(out.get(), buffer, n)) {
-            errnum = errno;
-            break;
-        }
+        if (!out.write(buffer, n)) failErrno(out.error(), destination);
     }
-    if (!errnum && ::fchmod(out.get(), srcSt.st_mode & 07777) != 0) errnum = errno;
-    if (!errnum) {
+    {
         const struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
-        ::futimens(out.get(), times);  // a time stamp that cannot be kept is no failure
+        ::futimens(out.handle(), times);  // a time stamp that cannot be kept is no failure
     }
-    if (!errnum && ::fsync(out.get()) != 0) errnum = errno;
-    if (!errnum && ::close(out.release()) != 0) errnum = errno;
-    if (!errnum) errnum = publish(temp, native(dst), overwrite);
-    if (errnum) {
-        out.reset();
-        ::unlink(temp.constData());
-        failErrno(errnum, failedPath);
-    }
+    if (!out.commit(overwrite)) failErrno(out.error(), destination);
 }
 
 void deleteFile(const QString& path, bool force) {
