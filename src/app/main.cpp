@@ -13,6 +13,7 @@
 #include "platform/ProgramEnd.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
+#include "startup/AvisoDeAjustes.h"
 #include "startup/Main.h"
 #include "startup/PlatformContext.h"
 #include "login/Enlaces.h"
@@ -37,6 +38,11 @@ int main(int argc, char** argv) {
     vx::setScreen(std::make_shared<vx::gui::QtScreen>());
 
     try {
+        // A file that cannot be read, or that others could have changed, is not used at all.
+        if (const QString problema = vx::Settings::fileProblem(vx::Settings::settingsFile()); !problema.isEmpty()) {
+            vx::Settings::instance().clear();
+            throw vx::Error(vx::err::PathFileAccess, problema);
+        }
         vx::ctx().sPasswordBD = vx::Settings::instance().value(vx::setting::JetPassword);
 
         vx::PasosDeInicio& pasos = vx::pasosDeInicio();
@@ -56,8 +62,9 @@ int main(int argc, char** argv) {
         vx::Main();
     } catch (const vx::ProgramEnd& end) {
         vx::gui::LauncherApplication::terminaElProceso(end.exitCode);
-    } catch (const vx::Error&) {
-        // A missing setting: Main has nothing to start with.
+    } catch (const vx::Error& e) {
+        // The settings cannot be used: Main has nothing to start with.
+        vx::AvisaAjustesIlegibles(e.number(), e.text());
         vx::gui::LauncherApplication::terminaElProceso(1);
     }
     return QApplication::exec();
