@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <atomic>
@@ -79,6 +80,9 @@ bool AtomicFile::failed(int errnum) {
 bool AtomicFile::open(int mode) {
     discard();
     errnum_ = 0;
+    // A link keeps pointing where it did: its target is the file replaced.
+    if (const QFileInfo link(target_); link.isSymLink() && !link.canonicalFilePath().isEmpty())
+        target_ = link.canonicalFilePath();
     if (mode == kKeepMode) {
         struct stat st;
         if (::stat(native(target_).constData(), &st) == 0 && S_ISREG(st.st_mode)) mode = int(st.st_mode & 07777);

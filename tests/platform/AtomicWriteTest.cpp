@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "SmallDisk.h"
@@ -48,6 +49,15 @@ TEST_F(AtomicWrite, ReplacesTheFileWithTheModeAskedOrTheOldOne) {
     ASSERT_TRUE(atomic::writeFile(file, "tres", 0755).ok());
     EXPECT_EQ(modeOf(file), 0755);
     EXPECT_EQ(entries(dir.path()), QStringList{"datos.json"});
+}
+
+TEST_F(AtomicWrite, ThroughALinkTheLinkedFileIsReplaced) {
+    const QString real = dir.filePath("real.json");
+    ASSERT_TRUE(atomic::writeFile(real, "uno").ok());
+    ASSERT_TRUE(QFile::link(real, file));
+    ASSERT_TRUE(atomic::writeFile(file, "dos").ok());
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(readAll(real), "dos");
 }
 
 TEST_F(AtomicWrite, WithoutOverwriteAnExistingFileStays) {

@@ -57,6 +57,16 @@ bool writeSettingsFile(const QString& path, const QList<QPair<QString, QString>>
                 return false;
             }
         }
+        // The merge is read back before it is used: a scratch folder on a full disk
+        // must not turn into a settings file without its values.
+        {
+            const QSettings check(scratch, QSettings::IniFormat);
+            for (const auto& [key, value] : overrides)
+                if (check.value(key).toString() != value) {
+                    fail(error, QStringLiteral("no se pueden combinar los ajustes"));
+                    return false;
+                }
+        }
         QFile merged(scratch);
         if (!merged.open(QIODevice::ReadOnly)) {
             fail(error, merged.errorString());
