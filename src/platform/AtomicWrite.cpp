@@ -8,21 +8,35 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <atomic>
+#include <mutex>
 #include <cstring>
 
 namespace vx::atomic {
 namespace {
 
-std::atomic<int> injectedFailures{0};
-std::atomic<int> injectedErrno{ENOSPC};
+struct InjectedFailures {
+    std::mutex mutex;
+    int passing = 0;  // writes that succeed first
+    int failing = 0;
+    int errnum = ENOSPC;
+};
 
-// Takes one injected failure if any is pending.
+InjectedFailures& injected() {
+    static InjectedFailures f;
+    return f;
+}
+
+// The error the next write is made to fail with, or 0.
 int takeInjectedFailure() {
-    int n = injectedFailures.load();
-    while (n > 0 && !injectedFailures.compare_exchange_weak(n, n - 1)) {
+    InjectedFailures& f = injected();
+    std::lock_guard lock(f.mutex);
+    if (f.failing <= 0) return 0;
+    if (f.passing > 0) {
+        --f.passing;
+        return 0;
     }
-    return n > 0 ? injectedErrno.load() : 0;
+    --f.failing;
+    return f.errnum;
 }
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
@@ -170,9 +184,12 @@ bool isTemporaryName(const QString& fileName) {
 }
 
 namespace testing {
-void failNextWrites(int n, int errnum) {
-    injectedErrno = errnum;
-    injectedFailures = n;
+void failNextWrites(int n, int errnum, int after) {
+    InjectedFailures& f = injected();
+    std::lock_guard lock(f.mutex);
+    f.passing = after;
+    f.failing = n;
+    f.errnum = errnum;
 }
 }  // namespace testing
 

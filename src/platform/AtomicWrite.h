@@ -68,9 +68,10 @@ private:
 bool isTemporaryName(const QString& fileName);
 
 namespace testing {
-// Makes the next n data writes of this module fail with errnum, as a full disk does;
-// n = 0 ends it. Process-wide, for tests of the writers built on this module.
-void failNextWrites(int n, int errnum = ENOSPC);
+// Makes n data writes of this module fail with errnum, as a full disk does, once
+// `after` writes have passed; n = 0 ends it. Process-wide, for tests of the writers
+// built on this module.
+void failNextWrites(int n, int errnum = ENOSPC, int after = 0);
 }  // namespace testing
 
 }  // namespace vx::atomic

@@ -68,9 +68,9 @@ TEST_F(AdminFullDisk, EveryWriterReportsTheFailureAndKeepsTheOldFile) {
 
 TEST_F(AdminFullDisk, KeyPairIsNeverLeftHalfWritten) {
     const QString pub = dir.filePath("update.pub"), sec = dir.filePath("update.key");
-    for (int failures : {1, 2}) {  // the secret key fails, or the public one after it
-        SCOPED_TRACE(failures);
-        vx::atomic::testing::failNextWrites(failures);
+    for (int passing : {0, 1}) {  // the secret key fails, or the public one after it
+        SCOPED_TRACE(passing);
+        vx::atomic::testing::failNextWrites(1, ENOSPC, passing);
         QString error;
         EXPECT_FALSE(vxadmin::writeSigningKeyFiles(pub, sec, &error));
         EXPECT_FALSE(error.isEmpty());

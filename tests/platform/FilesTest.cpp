@@ -179,8 +179,8 @@ TEST_F(FilesTest, AFailedReadLeavesTheOldDestinationIntact) {
 TEST_F(FilesTest, AFullDiskDuringACopyIsError61AndKeepsTheOldDestination) {
     write("nuevo.db", QByteArray(200000, 'n'));
     write("dest/base.vxx", "precious");
-    for (int failures : {1, 3}) {  // at once, or after some blocks were written
-        vx::atomic::testing::failNextWrites(failures);
+    for (int passing : {0, 2}) {  // at once, or after some blocks were written
+        vx::atomic::testing::failNextWrites(1, ENOSPC, passing);
         EXPECT_EQ(errorOf([&] { fs::copyFile(at("nuevo.db"), at("dest/base.vxx"), true); }), vx::err::DiskFull);
         vx::atomic::testing::failNextWrites(0);
         EXPECT_EQ(read("dest/base.vxx"), "precious");
