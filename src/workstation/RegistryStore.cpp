@@ -396,6 +396,7 @@ qint32 RegistryStore::deleteValue(quint32 hive, const QString& path, const QStri
     const int h = hiveIndex(hive);
     const auto parts = splitPath(path);
     if (h < 0) return winerr::InvalidHandle;
+    if (path.count(QLatin1Char('\\')) >= kMaxKeyDepth) return winerr::FileNotFound;  // never stored
     if (!parts) return winerr::InvalidParameter;
     return modify(file_, [&](Tree& t) {
         Node* k = findKey(t, h, *parts);
@@ -414,6 +415,7 @@ qint32 RegistryStore::deleteKey(quint32 hive, const QString& path) {
     const int h = hiveIndex(hive);
     const auto parts = splitPath(path);
     if (h < 0) return winerr::InvalidHandle;
+    if (path.count(QLatin1Char('\\')) >= kMaxKeyDepth) return winerr::FileNotFound;  // never stored
     if (!parts) return winerr::InvalidParameter;
     // A hive itself cannot be deleted; an empty path must never wipe a whole hive.
     if (parts->isEmpty()) return winerr::AccessDenied;

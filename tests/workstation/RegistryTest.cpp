@@ -257,6 +257,7 @@ TEST_F(Registry, AKeyDeeperThanTheFileCanHoldIsRefusedAndTheStoreStaysReadable) 
         EXPECT_EQ(reg.SetReg(path(depth), "v", "x", HKEY_CURRENT_USER, REG_SZ, true), winerr::InvalidParameter)
             << depth;
         EXPECT_EQ(store.createKey(HKEY_CURRENT_USER, path(depth)), winerr::InvalidParameter) << depth;
+        EXPECT_EQ(reg.DeleteKey(path(depth)), winerr::FileNotFound) << depth;
     }
     EXPECT_EQ(reg.GetReg("Software\\Veltrano", "Valor").toString(), "antes");
 
