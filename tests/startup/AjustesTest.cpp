@@ -76,7 +76,9 @@ TEST_F(SettingsFileCheck, TellsWhyAFileCannotBeUsed) {
     for (const BadFile& b : badFiles()) {
         SCOPED_TRACE(b.name);
         ASSERT_TRUE(writeFile(file, b.content, b.mode));
-        if (b.group != gid_t(-1)) ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid_t(-1), b.group), 0);
+        if (b.group != gid_t(-1)) {
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid_t(-1), b.group), 0);
+        }
         EXPECT_EQ(Settings::fileProblem(file), QString(b.reason).arg(file));
         QFile::remove(file);
     }
@@ -136,8 +138,12 @@ TEST(LauncherWithBadSettings, SaysWhyInsteadOfEndingSilently) {
     for (const BadFile& b : cases) {
         SCOPED_TRACE(b.name);
         QFile::remove(ini);
-        if (b.mode) ASSERT_TRUE(writeFile(ini, b.content, b.mode));
-        if (b.group != gid_t(-1)) ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), uid_t(-1), b.group), 0);
+        if (b.mode) {
+            ASSERT_TRUE(writeFile(ini, b.content, b.mode));
+        }
+        if (b.group != gid_t(-1)) {
+            ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), uid_t(-1), b.group), 0);
+        }
         const QString expected = TextoDeAjustesIlegibles(QString(b.reason).arg(ini));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
