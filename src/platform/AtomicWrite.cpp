@@ -158,7 +158,8 @@ void AtomicFile::discard() {
 
 Result AtomicFile::result() const {
     if (!errnum_) return {};
-    return {errnum_, target_ + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errnum_))};
+    const QString reason = QString::fromLocal8Bit(std::strerror(errnum_));
+    return {errnum_, reason, target_ + QStringLiteral(": ") + reason};
 }
 
 int modeOf(QFileDevice::Permissions p) {

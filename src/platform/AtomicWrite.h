@@ -16,7 +16,8 @@ namespace vx::atomic {
 
 struct Result {
     int errnum = 0;  // 0: the new file is in place
-    QString text;    // the path and the system's reason when it failed
+    QString reason;  // the system's reason when it failed
+    QString text;    // the path and the reason
 
     bool ok() const { return errnum == 0; }
 };

@@ -65,7 +65,7 @@ bool signFile(const QString& file, const QString& secretKeyHex, QString* error) 
 
     const vx::atomic::Result written =
         vx::atomic::writeFile(file + QStringLiteral(".sig"), QByteArray(reinterpret_cast<const char*>(sig), sizeof sig));
-    if (!written.ok()) return fail(error, QStringLiteral("No se puede escribir %1.sig (%2)").arg(file, written.text));
+    if (!written.ok()) return fail(error, QStringLiteral("No se puede escribir %1.sig: %2").arg(file, written.reason));
     return true;
 }
 

@@ -17,7 +17,7 @@ bool writeNew(const QString& path, const QString& text, QFile::Permissions permi
     // Created with its permissions from the start, and never over an existing key.
     const QByteArray bytes = text.toLatin1() + '\n';
     const vx::atomic::Result written = vx::atomic::writeFile(path, bytes, vx::atomic::modeOf(permissions), false);
-    if (!written.ok()) return fail(error, QStringLiteral("No se puede escribir %1 (%2)").arg(path, written.text));
+    if (!written.ok()) return fail(error, QStringLiteral("No se puede escribir %1: %2").arg(path, written.reason));
     return true;
 }
 
