@@ -8,6 +8,9 @@
 #include "gui/LauncherApplication.h"
 #include "platform/Error.h"
 #include "platform/ProgramEnd.h"
+#include "platform/Settings.h"
+#include "startup/AvisoDeAjustes.h"
+#include "startup/PlatformContext.h"
 #include "startup/Main.h"
 
 int main(int argc, char** argv) {
@@ -22,12 +25,20 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtbase);
 
     try {
+        // The message boxes are the window system's from here on, also for the settings' own.
         vx::app::ComponeElLanzador();
+        // A file that cannot be read, or that others could have changed, is not used at all.
+        if (const QString problema = vx::Settings::fileProblem(vx::Settings::settingsFile()); !problema.isEmpty()) {
+            vx::Settings::instance().clear();
+            throw vx::Error(vx::err::PathFileAccess, problema);
+        }
+        vx::ctx().sPasswordBD = vx::Settings::instance().value(vx::setting::JetPassword);
         vx::Main();
     } catch (const vx::ProgramEnd& end) {
         vx::gui::LauncherApplication::terminaElProceso(end.exitCode);
-    } catch (const vx::Error&) {
-        // A missing setting: Main has nothing to start with.
+    } catch (const vx::Error& e) {
+        // The settings cannot be used: Main has nothing to start with.
+        vx::AvisaAjustesIlegibles(e.number(), e.text());
         vx::gui::LauncherApplication::terminaElProceso(1);
     }
     return QApplication::exec();

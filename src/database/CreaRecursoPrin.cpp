@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
+#include "platform/AtomicWrite.h"
 #include "platform/Error.h"
 #include "ui/Procedure.h"
 
@@ -14,12 +16,13 @@ namespace {
 // The platform's "resource not found" error.
 constexpr int kResourceNotFound = 326;
 
-Error writeError(const QFileDevice& f, const QString& path) {
-    const QString text = QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, f.errorString());
+Error writeError(int errnum, const QString& path) {
+    const QString text =
+        QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errnum)));
     const QFileInfo folder(QFileInfo(path).absolutePath());
     if (!folder.isDir()) return Error(err::PathNotFound, text, ErrorClass::InvalidPath);
-    if (f.error() == QFileDevice::ResourceError) return Error(err::DiskFull, text, ErrorClass::InvalidPath);
-    if (!folder.isWritable() || f.error() == QFileDevice::PermissionsError)
+    if (errnum == ENOSPC || errnum == EDQUOT || errnum == EFBIG) return Error(err::DiskFull, text, ErrorClass::InvalidPath);
+    if (!folder.isWritable() || errnum == EACCES || errnum == EPERM || errnum == EROFS)
         return Error(err::PermissionDenied, text, ErrorClass::ReadOnlyFolder);
     return Error(err::PathFileAccess, text, ErrorClass::Other);
 }
@@ -55,16 +58,10 @@ bool CreaRecursoPrin(int Numero, const QString& Ruta) {
         // Written beside the target and renamed at the end: an interrupted write must
         // not leave a file that the next attempt would take as complete.
         p.step(120);
-        QSaveFile out(Ruta);
-        out.setDirectWriteFallback(false);
-        if (!out.open(QIODevice::WriteOnly)) throw writeError(out, Ruta);
-        if (out.write(data) != data.size()) {
-            const Error e = writeError(out, Ruta);
-            out.cancelWriting();
-            throw e;
-        }
+        atomic::AtomicFile out(Ruta);
+        if (!out.open() || !out.write(data.constData(), data.size())) throw writeError(out.error(), Ruta);
         p.step(130);
-        if (!out.commit()) throw writeError(out, Ruta);
+        if (!out.commit()) throw writeError(out.error(), Ruta);
         result = true;
     });
     return result;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/AtomicWrite.h"
 #include "platform/Error.h"
 
 namespace vx::files {
@@ -331,41 +332,26 @@ void copyFile(const QString& source, const QString& destination, bool overwrite)
         fail(err::PathNotFound, destination, ENOENT);
     }
 
-    // Short whatever the destination's name: a long name must still leave room for it.
-    QByteArray temp = native(join(folder, QStringLiteral(".vxtmp-XXXXXX")));
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0) failErrno(errno, destination);
+    atomic::AtomicFile out(dst);
+    if (!out.open(int(srcSt.st_mode & 07777))) failErrno(out.error(), destination);
 
-    int errnum = 0;
-    QString failedPath = destination;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            errnum = errno;
-            failedPath = source;
-            break;
+            const int errnum = errno;
+            out.discard();
+            failErrno(errnum, source);
         }
-        if (!writeAll(out.get(), buffer, n)) {
-            errnum = errno;
-            break;
-        }
+        if (!out.write(buffer, n)) failErrno(out.error(), destination);
     }
-    if (!errnum && ::fchmod(out.get(), srcSt.st_mode & 07777) != 0) errnum = errno;
-    if (!errnum) {
+    {
         const struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
-        ::futimens(out.get(), times);  // a time stamp that cannot be kept is no failure
+        ::futimens(out.handle(), times);  // a time stamp that cannot be kept is no failure
     }
-    if (!errnum && ::fsync(out.get()) != 0) errnum = errno;
-    if (!errnum && ::close(out.release()) != 0) errnum = errno;
-    if (!errnum) errnum = publish(temp, native(dst), overwrite);
-    if (errnum) {
-        out.reset();
-        ::unlink(temp.constData());
-        failErrno(errnum, failedPath);
-    }
+    if (!out.commit(overwrite)) failErrno(out.error(), destination);
 }
 
 void copyFolderFiles(const QString& source, const QString& destination, const std::function<void()>& beforeEach,

@@ -1,7 +1,16 @@
 #include "platform/Settings.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
@@ -48,6 +57,62 @@ void Settings::load(const QString& file) {
     if (file.isEmpty() || !QFileInfo::exists(file)) return;
     QSettings ini(file, QSettings::IniFormat);
     for (const QString& key : ini.allKeys()) values_.insert(key, ini.value(key).toString());
+}
+
+namespace {
+
+QString systemReason(int errnum) { return QString::fromLocal8Bit(std::strerror(errnum)); }
+
+// The file's group is the owner's own: the owner's primary group, named like the
+// owner and with no other members (the private group a user gets on Debian).
+bool isOwnersPrivateGroup(uid_t owner, gid_t group) {
+    std::vector<char> buffer(16384);
+    passwd pw{};
+    passwd* pwFound = nullptr;
+    if (::getpwuid_r(owner, &pw, buffer.data(), buffer.size(), &pwFound) != 0 || !pwFound) return false;
+    if (pw.pw_gid != group) return false;
+    const QByteArray ownerName(pw.pw_name);
+    std::vector<char> groupBuffer(16384);
+    struct group gr {};
+    struct group* grFound = nullptr;
+    if (::getgrgid_r(group, &gr, groupBuffer.data(), groupBuffer.size(), &grFound) != 0 || !grFound) return false;
+    if (ownerName != QByteArray(gr.gr_name)) return false;
+    for (char** member = gr.gr_mem; member && *member; ++member)
+        if (ownerName != QByteArray(*member)) return false;
+    return true;
+}
+
+}  // namespace
+
+QString Settings::fileProblem(const QString& file) {
+    const QByteArray native = QFile::encodeName(file);
+    struct stat st;
+    if (file.isEmpty() || ::stat(native.constData(), &st) != 0) {
+        const int e = file.isEmpty() ? ENOENT : errno;
+        if (e == ENOENT) return QStringLiteral("no existe el archivo %1").arg(file);
+        return QStringLiteral("%1: %2").arg(file, systemReason(e));
+    }
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("%1 no es un archivo").arg(file);
+    if (st.st_mode & S_IWOTH) return QStringLiteral("cualquier usuario puede modificar el archivo %1").arg(file);
+    if ((st.st_mode & S_IWGRP) && !isOwnersPrivateGroup(st.st_uid, st.st_gid))
+        return QStringLiteral("otros usuarios del grupo del archivo pueden modificar %1").arg(file);
+
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("no se puede leer el archivo %1: %2").arg(file, f.errorString());
+    const QByteArray content = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return QStringLiteral("no se puede leer el archivo %1: %2").arg(file, f.errorString());
+    if (content.trimmed().isEmpty()) return QStringLiteral("el archivo %1 está vacío").arg(file);
+
+    QSettings ini(file, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        return QStringLiteral("el archivo %1 no tiene el formato de un archivo de ajustes").arg(file);
+    for (const SettingDef& d : settingDefinitions()) {
+        const QString key = QString::fromLatin1(d.key);
+        if (!d.fallback && !ini.contains(key) && qgetenv(environmentName(key).toLatin1().constData()).isNull())
+            return QStringLiteral("falta el ajuste '%1' en %2").arg(key, file);
+    }
+    return {};
 }
 
 QString Settings::environmentName(const QString& key) {

@@ -46,6 +46,14 @@ public:
     // Reloads from a file; a missing file leaves only fallbacks and overrides.
     void load(const QString& file);
 
+    // Why the program must not run with this settings file, "" when it may: the file is
+    // missing, unreadable, empty or not a settings file, lacks a value that has no
+    // fallback and no environment override, or users other than its owner may change
+    // it (it names the update key and the download address). Group write is accepted
+    // only for the owner's private group (the group of the owner's name, without
+    // other members).
+    static QString fileProblem(const QString& file);
+
     // Environment override, then file, then fallback; throws vx::Error when none.
     QString value(const char* key) const;
     QString value(const char* key, const QString& fallback) const;

@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 #include "startup/PlatformContext.h"
 #include "startup/PlatformProfile.h"
+#include "startup/TemporalesHuerfanos.h"
 #include "startup/Version.h"
 #include "ui/Palette.h"
 #include "ui/Procedure.h"
@@ -51,6 +52,8 @@ void Main() {
     const bool ok = p.run([&] {
         p.step(100);
         CargaColoresOficiales();
+        // What a killed launcher left in the program's own folders goes first.
+        BorraTemporalesHuerfanos(CarpetasConTemporales(QString()));
 
         // The window's own failures are logged by the window and never stop the start-up.
         p.step(110);
@@ -93,6 +96,8 @@ void Main() {
                     c.bConexionInicial = true;
                     p.step(210);
                     ConnLocalBD();
+                    // The database folder is known only now.
+                    BorraTemporalesHuerfanos(CarpetasConTemporales(c.sRutaBDLocal));
                     if (!c.bReiniciando) armaTmrInicio();
                 } else if (c.bSinRutaBD && !c.bReiniciando) {
                     // No folder is known: the tick asks for one.

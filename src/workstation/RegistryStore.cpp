@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -17,11 +16,17 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/AtomicWrite.h"
+
 namespace vx {
 namespace {
 
 constexpr int kLockTimeoutMs = 10000;
 constexpr int kFormat = 1;
+// Each key level is two levels of JSON objects, and the JSON reader refuses a document
+// nested much past 1000 levels: a deeper key would be written, then make the whole
+// file unreadable. Paths deeper than this are refused well before that point.
+constexpr int kMaxKeyDepth = 256;
 
 const char* const kHiveNames[] = {"HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE",
                                   "HKEY_USERS",            "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG",
@@ -62,10 +67,12 @@ struct Tree {
     Node hives[kHiveCount];
 };
 
-// Splits a path below the hive; an empty name inside it ("a\\b", "\a") makes it invalid.
+// Splits a path below the hive; an empty name inside it ("a\\b", "\a") or more levels
+// than the file can hold makes it invalid.
 std::optional<QStringList> splitPath(const QString& path) {
     if (path.isEmpty()) return QStringList();
     QStringList parts = path.split(QLatin1Char('\\'));
+    if (parts.size() > kMaxKeyDepth) return std::nullopt;
     for (const QString& p : parts)
         if (p.isEmpty()) return std::nullopt;
     return parts;
@@ -200,15 +207,11 @@ bool save(const QString& file, const Tree& t, bool fresh) {
     root.insert("format", kFormat);
     root.insert("hives", hives);
 
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) return false;
     // Like the user's own hive: readable by its owner only.
-    if (fresh) f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    atomic::AtomicFile f(file);
+    if (!f.open(fresh ? 0600 : atomic::kKeepMode)) return false;
     const QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
-    }
+    if (!f.write(data.constData(), data.size())) return false;
     if (beforeReplaceHook()) beforeReplaceHook()();
     return f.commit();
 }
@@ -393,6 +396,7 @@ qint32 RegistryStore::deleteValue(quint32 hive, const QString& path, const QStri
     const int h = hiveIndex(hive);
     const auto parts = splitPath(path);
     if (h < 0) return winerr::InvalidHandle;
+    if (path.count(QLatin1Char('\\')) >= kMaxKeyDepth) return winerr::FileNotFound;  // never stored
     if (!parts) return winerr::InvalidParameter;
     return modify(file_, [&](Tree& t) {
         Node* k = findKey(t, h, *parts);
@@ -411,6 +415,7 @@ qint32 RegistryStore::deleteKey(quint32 hive, const QString& path) {
     const int h = hiveIndex(hive);
     const auto parts = splitPath(path);
     if (h < 0) return winerr::InvalidHandle;
+    if (path.count(QLatin1Char('\\')) >= kMaxKeyDepth) return winerr::FileNotFound;  // never stored
     if (!parts) return winerr::InvalidParameter;
     // A hive itself cannot be deleted; an empty path must never wipe a whole hive.
     if (parts->isEmpty()) return winerr::AccessDenied;

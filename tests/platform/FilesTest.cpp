@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "Unprivileged.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 
@@ -185,6 +186,18 @@ TEST_F(FilesTest, AFailedReadLeavesTheOldDestinationIntact) {
     EXPECT_EQ(errorOf([&] { fs::copyFile("/proc/self/mem", at("dest/base.vxx"), true); }), vx::err::DeviceIOError);
     EXPECT_EQ(read("dest/base.vxx"), "precious");
     EXPECT_EQ(everything("dest"), QStringList{"base.vxx"});
+}
+
+TEST_F(FilesTest, AFullDiskDuringACopyIsError61AndKeepsTheOldDestination) {
+    write("nuevo.db", QByteArray(200000, 'n'));
+    write("dest/base.vxx", "precious");
+    for (int passing : {0, 2}) {  // at once, or after some blocks were written
+        vx::atomic::testing::failNextWrites(1, ENOSPC, passing);
+        EXPECT_EQ(errorOf([&] { fs::copyFile(at("nuevo.db"), at("dest/base.vxx"), true); }), vx::err::DiskFull);
+        vx::atomic::testing::failNextWrites(0);
+        EXPECT_EQ(read("dest/base.vxx"), "precious");
+        EXPECT_EQ(everything("dest"), QStringList{"base.vxx"});
+    }
 }
 
 TEST_F(FilesTest, DeleteFileHonoursReadOnlyAndWildcards) {

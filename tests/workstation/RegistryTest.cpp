@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "SmallDisk.h"
+#include "platform/AtomicWrite.h"
 #include "workstation/RegistryStore.h"
 #include "workstation/cQueryReg.h"
 
@@ -28,6 +30,11 @@ protected:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // Temporary files a write left beside the store.
+    static QStringList leftovers(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).filter(".vxtmp-");
+    }
+    void TearDown() override { atomic::testing::failNextWrites(0); }
 };
 
 TEST(RegistryParseKey, ResolvesHiveAndPath) {
@@ -208,6 +215,57 @@ TEST_F(Registry, AnUnreadableFileIsNeverOverwritten) {
     EXPECT_EQ(reg.SetReg("Software", "x", "y", HKEY_CURRENT_USER, REG_SZ, true), winerr::RegistryCorrupt);
     EXPECT_EQ(reg.DeleteKey("Software"), winerr::RegistryCorrupt);
     EXPECT_EQ(fileBytes(), before);
+}
+
+TEST_F(Registry, AFailedWriteKeepsEveryValueAndIsReported) {
+    ASSERT_EQ(reg.SetReg("Software\\Veltrano", "Valor", "antes", HKEY_CURRENT_USER, REG_SZ, true), 0);
+    const QByteArray before = fileBytes();
+
+    atomic::testing::failNextWrites(1);  // the disk is full for the next write
+    EXPECT_EQ(reg.SetReg("Software\\Veltrano", "Otro", "nuevo", HKEY_CURRENT_USER, REG_SZ, true),
+              winerr::RegistryIoFailed);
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(reg.GetReg("Software\\Veltrano", "Valor").toString(), "antes");
+    EXPECT_TRUE(leftovers(QFileInfo(file).absolutePath()).isEmpty());
+
+    // Once there is room again the store takes writes as before.
+    EXPECT_EQ(reg.SetReg("Software\\Veltrano", "Otro", "nuevo", HKEY_CURRENT_USER, REG_SZ, true), 0);
+    EXPECT_EQ(reg.GetReg("Software\\Veltrano", "Valor").toString(), "antes");
+    EXPECT_EQ(reg.GetReg("Software\\Veltrano", "Otro").toString(), "nuevo");
+}
+
+TEST(RegistryOnAFullDisk, KeepsEveryValueAndReportsTheFailure) {
+    test::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+    const QString file = disk.path() + "/registry.json";
+    cQueryReg reg(file);
+    ASSERT_EQ(reg.SetReg("Software\\Veltrano", "Valor", "antes", HKEY_CURRENT_USER, REG_SZ, true), 0);
+    ASSERT_TRUE(disk.fill());
+
+    EXPECT_EQ(reg.SetReg("Software\\Veltrano", "Grande", QString(8192, 'x'), HKEY_CURRENT_USER, REG_SZ, true),
+              winerr::RegistryIoFailed);
+    EXPECT_EQ(reg.GetReg("Software\\Veltrano", "Valor").toString(), "antes");
+    EXPECT_FALSE(reg.GetReg("Software\\Veltrano", "Grande").isValid());
+    EXPECT_TRUE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).filter(".vxtmp-").isEmpty());
+}
+
+TEST_F(Registry, AKeyDeeperThanTheFileCanHoldIsRefusedAndTheStoreStaysReadable) {
+    ASSERT_EQ(reg.SetReg("Software\\Veltrano", "Valor", "antes", HKEY_CURRENT_USER, REG_SZ, true), 0);
+    const auto path = [](int depth) { return QStringList(depth, QStringLiteral("k")).join('\\'); };
+
+    for (int depth : {257, 520, 2000}) {
+        EXPECT_EQ(reg.SetReg(path(depth), "v", "x", HKEY_CURRENT_USER, REG_SZ, true), winerr::InvalidParameter)
+            << depth;
+        EXPECT_EQ(store.createKey(HKEY_CURRENT_USER, path(depth)), winerr::InvalidParameter) << depth;
+        EXPECT_EQ(reg.DeleteKey(path(depth)), winerr::FileNotFound) << depth;
+    }
+    EXPECT_EQ(reg.GetReg("Software\\Veltrano", "Valor").toString(), "antes");
+
+    // The deepest key allowed is written and read back, and the rest stays readable.
+    ASSERT_EQ(reg.SetReg(path(256), "v", "hondo", HKEY_CURRENT_USER, REG_SZ, true), 0);
+    EXPECT_EQ(cQueryReg(file).GetReg(path(256), "v").toString(), "hondo");
+    EXPECT_EQ(cQueryReg(file).GetReg("Software\\Veltrano", "Valor").toString(), "antes");
+    EXPECT_EQ(reg.SetReg("Software\\Veltrano", "Otro", 1, HKEY_CURRENT_USER, REG_DWORD, true), 0);
 }
 
 // Runs body in a child process and returns its exit status (0 when it returned true).

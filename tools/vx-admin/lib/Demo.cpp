@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "AdminError.h"
@@ -13,6 +12,7 @@
 #include "Server.h"
 #include "Users.h"
 #include "db/Connection.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Settings.h"
 
 namespace vxadmin {
@@ -65,11 +65,8 @@ bool holdsDemo(const QString& folder, const QString& platformFolder) {
 }
 
 void writeFile(const QString& path, const QByteArray& data, QFileDevice::Permissions permissions) {
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw AdminError("no se puede escribir " + path + ": " + out.errorString());
-    QFile::setPermissions(path, permissions);
+    const vx::atomic::Result written = vx::atomic::writeFile(path, data, vx::atomic::modeOf(permissions));
+    if (!written.ok()) throw AdminError("no se puede escribir " + written.text);
 }
 
 void copyLauncher(const QString& launcher, const QString& folder) {

@@ -7,6 +7,7 @@
 #include "database/schema/DatabaseFile.h"
 #include "database/schema/Schema.h"
 #include "db/Connection.h"
+#include "platform/AtomicWrite.h"
 
 namespace vxadmin {
 
@@ -123,9 +124,9 @@ bool damage(QByteArray& bytes, int page) {
 }
 
 bool write(const QString& path, const QByteArray& bytes, QString* error) {
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size()) return true;
-    if (error) *error = out.errorString();
+    const vx::atomic::Result written = vx::atomic::writeFile(path, bytes);
+    if (written.ok()) return true;
+    if (error) *error = written.text;
     return false;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "platform/AtomicWrite.h"
 
 namespace vxadmin {
 
@@ -23,14 +23,11 @@ bool writeFolderSecurityStandIn(const QString& applicationFolder, bool writesMar
             "marker=$(printf '%s' \"$1\" | sed -n 's/^\"[^\"]*\" \"[^\"]*\" \"\\(.*\\)\"$/\\1/p')\n"
             "[ -n \"$marker\" ] && : > \"$marker\"\n";
     script += "exit 0\n";
-    QSaveFile out(folder + QStringLiteral("/SecurityFolder.exe"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(script) != script.size() || !out.commit()) {
-        if (error) *error = out.errorString();
+    const vx::atomic::Result written = vx::atomic::writeFile(folder + QStringLiteral("/SecurityFolder.exe"), script, 0755);
+    if (!written.ok()) {
+        if (error) *error = written.text;
         return false;
     }
-    QFile::setPermissions(folder + QStringLiteral("/SecurityFolder.exe"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     return true;
 }
 

@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "AdminError.h"
 #include "database/CreaRecursoPrin.h"
 #include "db/Connection.h"
 #include "db/SqlCipherEngine.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Error.h"
 
 namespace vxadmin {
@@ -24,9 +24,8 @@ void writeTemplate(const QString& path) {
     QFile source(vx::rutaDelRecurso(vx::RecursoPlantillaBD));
     if (!source.open(QIODevice::ReadOnly)) throw AdminError("este programa no lleva la plantilla de la base de datos");
     const QByteArray data = source.readAll();
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(data) != data.size() || !out.flush())
-        throw AdminError("no se puede escribir " + path + ": " + out.errorString());
+    const vx::atomic::Result written = vx::atomic::writeFile(path, data, vx::atomic::kKeepMode, false);
+    if (!written.ok()) throw AdminError("no se puede escribir " + written.text);
 }
 
 // Replaces target by part in one step (rename(2) replaces an existing file).

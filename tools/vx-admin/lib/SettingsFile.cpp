@@ -3,17 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include "platform/AtomicWrite.h"
 
 static void initAdminResources() { Q_INIT_RESOURCE(vx_admin); }
 
 namespace vxadmin {
 
 namespace {
-
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 void fail(QString* error, const QString& text) {
     if (error) *error = text;
@@ -45,12 +44,9 @@ bool writeSettingsFile(const QString& path, const QList<QPair<QString, QString>>
             return false;
         }
         const QString scratch = work.filePath(QStringLiteral("launcher.ini"));
-        {
-            QFile f(scratch);
-            if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kOwnerOnly) || f.write(documented) != documented.size()) {
-                fail(error, f.errorString());
-                return false;
-            }
+        if (const vx::atomic::Result written = vx::atomic::writeFile(scratch, documented, 0600); !written.ok()) {
+            fail(error, written.text);
+            return false;
         }
         {
             QSettings ini(scratch, QSettings::IniFormat);
@@ -60,6 +56,16 @@ bool writeSettingsFile(const QString& path, const QList<QPair<QString, QString>>
                 fail(error, QStringLiteral("no se pueden combinar los ajustes"));
                 return false;
             }
+        }
+        // The merge is read back before it is used: a scratch folder on a full disk
+        // must not turn into a settings file without its values.
+        {
+            const QSettings check(scratch, QSettings::IniFormat);
+            for (const auto& [key, value] : overrides)
+                if (check.value(key).toString() != value) {
+                    fail(error, QStringLiteral("no se pueden combinar los ajustes"));
+                    return false;
+                }
         }
         QFile merged(scratch);
         if (!merged.open(QIODevice::ReadOnly)) {
@@ -73,15 +79,10 @@ bool writeSettingsFile(const QString& path, const QList<QPair<QString, QString>>
         fail(error, QStringLiteral("no se puede crear la carpeta de ") + path);
         return false;
     }
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kOwnerOnly) ||
-        out.write(content) != content.size() || !out.commit()) {
-        fail(error, out.errorString());
-        out.cancelWriting();
+    if (const vx::atomic::Result written = vx::atomic::writeFile(path, content, 0600); !written.ok()) {
+        fail(error, written.text);
         return false;
     }
-    QFile::setPermissions(path, kOwnerOnly);
     return true;
 }
 

@@ -4,7 +4,8 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
+
+#include "platform/AtomicWrite.h"
 
 namespace vxadmin {
 
@@ -62,11 +63,9 @@ bool signFile(const QString& file, const QString& secretKeyHex, QString* error) 
                          size_t(content.size()), sk);
     sodium_memzero(sk, sizeof sk);
 
-    QSaveFile out(file + QStringLiteral(".sig"));
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(sig), sizeof sig) != qint64(sizeof sig) ||
-        !out.commit())
-        return fail(error, QStringLiteral("No se puede escribir %1.sig").arg(file));
+    const vx::atomic::Result written =
+        vx::atomic::writeFile(file + QStringLiteral(".sig"), QByteArray(reinterpret_cast<const char*>(sig), sizeof sig));
+    if (!written.ok()) return fail(error, QStringLiteral("No se puede escribir %1.sig: %2").arg(file, written.reason));
     return true;
 }
 

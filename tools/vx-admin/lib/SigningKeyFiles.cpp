@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "Signing.h"
+#include "platform/AtomicWrite.h"
 
 namespace vxadmin {
 namespace {
@@ -13,16 +14,10 @@ bool fail(QString* error, const QString& text) {
 }
 
 bool writeNew(const QString& path, const QString& text, QFile::Permissions permissions, QString* error) {
-    QFile f(path);
-    // NewOnly with permissions: the file never exists with wider rights, not even briefly.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions))
-        return fail(error, QStringLiteral("No se puede crear %1: %2").arg(path, f.errorString()));
+    // Created with its permissions from the start, and never over an existing key.
     const QByteArray bytes = text.toLatin1() + '\n';
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        f.close();
-        f.remove();
-        return fail(error, QStringLiteral("No se puede escribir %1").arg(path));
-    }
+    const vx::atomic::Result written = vx::atomic::writeFile(path, bytes, vx::atomic::modeOf(permissions), false);
+    if (!written.ok()) return fail(error, QStringLiteral("No se puede escribir %1: %2").arg(path, written.reason));
     return true;
 }
 

@@ -1,0 +1,71 @@
+#include "startup/TemporalesHuerfanos.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "content/ActualizacionDelSistema.h"
+#include "database/ConnLocalBD.h"
+#include "maintenance/Publicidad.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicWrite.h"
+#include "platform/Files.h"
+#include "workstation/RegistryStore.h"
+
+namespace vx {
+
+bool EsTemporalDelLanzador(const QString& nombre) {
+    // The downloader's QTemporaryFile ("VXLXXXXXX.tmp") and the USB import's hidden
+    // ".<database>.usb-<12 hex digits>".
+    static const QRegularExpression descarga(QStringLiteral("^VXL[A-Za-z0-9]{6}\\.tmp$"));
+    static const QRegularExpression importacion(QStringLiteral("^\\..+\\.usb-[0-9a-f]{12}$"));
+    // The update engine and its signature as downloaded, before they were checked.
+    static const QRegularExpression motor(
+        QStringLiteral("^") + QRegularExpression::escape(QString::fromLatin1(kMotorDeActualizacion)) +
+            QStringLiteral("(\\.sig)?\\.descarga$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return atomic::isTemporaryName(nombre) || descarga.match(nombre).hasMatch() ||
+           importacion.match(nombre).hasMatch() || motor.match(nombre).hasMatch();
+}
+
+int BorraTemporalesHuerfanos(const QStringList& carpetas, const QDateTime& ahora) {
+    const qint64 limite = ahora.toSecsSinceEpoch() - qint64(kMinutosDeGraciaDeTemporales) * 60;
+    QStringList vistas;
+    int borrados = 0;
+    for (const QString& carpeta : carpetas) {
+        if (carpeta.isEmpty()) continue;
+        const QString real = files::resolve(carpeta);
+        if (vistas.contains(real)) continue;
+        vistas << real;
+        DIR* dir = ::opendir(QFile::encodeName(real).constData());
+        if (!dir) continue;
+        while (const dirent* e = ::readdir(dir)) {
+            const QString nombre = QFile::decodeName(e->d_name);
+            if (!EsTemporalDelLanzador(nombre)) continue;
+            const QByteArray ruta = QFile::encodeName(real + QLatin1Char('/') + nombre);
+            struct stat st;
+            // Never a link or a folder of that name, and nothing still being written.
+            if (::lstat(ruta.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (qMax(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= limite) continue;
+            if (::unlink(ruta.constData()) == 0) ++borrados;
+        }
+        ::closedir(dir);
+    }
+    return borrados;
+}
+
+QStringList CarpetasConTemporales(const QString& rutaBD) {
+    const QString programa = applicationFolder();
+    QStringList carpetas{programa, programa + QStringLiteral("/Base de datos"),
+                         files::folderOf(RegistryStore::defaultFile())};
+    // "cloud" stands for the server database; there is no folder of ours then.
+    if (!rutaBD.isEmpty() && rutaBD.contains(QLatin1Char('/'))) {
+        carpetas << CarpetaDeLaBD(rutaBD) << CarpetaDePublicidad(rutaBD);
+    }
+    return carpetas;
+}
+
+}  // namespace vx
