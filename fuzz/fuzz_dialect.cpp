@@ -1,6 +1,6 @@
 // Statements are translated on every query; the translator must survive any text and
-// keep its own bookkeeping consistent. Runs use -max_len=4096 (see scripts/fuzz.sh):
-// deeper nesting than that is a known limit of the recursive translator.
+// keep its own bookkeeping consistent. Runs cap the input length (scripts/fuzz.sh): the
+// recursive translator overflows the stack on deeper nesting, a known limit.
 #include <cstdlib>
 
 #include "db/Dialect.h"
