@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   libcpp-httplib-dev libssl-dev openssl
   libbenchmark-dev
+  clang libclang-rt-14-dev          # libFuzzer and the sanitizer runtimes (scripts/fuzz.sh)
   xvfb xdotool x11-apps imagemagick fontconfig libfontconfig-dev fonts-dejavu-core
   locales
 )

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a private PostgreSQL cluster and runs every test.
+# Installs what is missing, builds, starts a private PostgreSQL cluster and runs every test:
+# once in the normal build, once in a build instrumented with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), then every fuzz target for a bounded time
+# (scripts/fuzz.sh). VX_SKIP_SANITIZE=1 or VX_SKIP_FUZZ=1 leave a stage out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
+SAN_BUILD_DIR="${SAN_BUILD_DIR:-build-asan}"
 
 cleanup() { [ -n "${VX_PG_ENV:-}" ] && bash scripts/pg-cluster.sh stop "$VX_PG_ENV" || true; }
 trap cleanup EXIT
@@ -15,4 +19,28 @@ if [ -f scripts/pg-cluster.sh ]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 300
+status=0
+stage() { echo; echo "=== $*"; }
+
+stage "tests ($BUILD_DIR)"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 300 || status=1
+
+if [ "${VX_SKIP_SANITIZE:-0}" != 1 ]; then
+  stage "tests under AddressSanitizer and UBSan ($SAN_BUILD_DIR)"
+  (
+    # Also while building: test discovery runs the instrumented test programs.
+    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+    # -O1 keeps the instrumented build and its run short while the reports stay readable.
+    BUILD_DIR="$SAN_BUILD_DIR" bash scripts/build.sh -DVX_SANITIZE=ON \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
+    ctest --test-dir "$SAN_BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600
+  ) || status=1
+fi
+
+if [ "${VX_SKIP_FUZZ:-0}" != 1 ]; then
+  stage "fuzzing (scripts/fuzz.sh, ${FUZZ_SECONDS:-60}s per target)"
+  bash scripts/fuzz.sh || status=1
+fi
+exit $status

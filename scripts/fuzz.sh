@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and UBSan, in build-fuzz/) and
+# runs each for a bounded time; fails when any target crashes, leaks or hangs.
+#
+#   fuzz.sh [target ...]      only the named targets (connection_string dialect ...)
+#
+# FUZZ_SECONDS (default 60) is the time per target. Every run first replays the kept
+# crash inputs in fuzz/regressions/<target>/; a new crash input is written there, so
+# that once its fault is fixed it is committed and replayed from then on (the test
+# suite replays the same folders). New coverage inputs stay in the build folder; the
+# committed seeds are fuzz/corpus/<target>/.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${FUZZ_BUILD_DIR:-build-fuzz}"
+SECONDS_EACH="${FUZZ_SECONDS:-60}"
+ALL=(connection_string dialect registry_path download profile_fields)
+if [ $# -gt 0 ]; then SELECTED=("$@"); else SELECTED=("${ALL[@]}"); fi
+
+CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -DVX_BUILD_FUZZ=ON -DVX_BUILD_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null || exit 1
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target "${SELECTED[@]/#/fuzz_}" || exit 1
+
+HERE="$PWD"
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$HERE/tests/sanitizers/lsan.supp:print_suppressions=0"
+export QT_QPA_PLATFORM=offscreen
+
+# Per-target limits: the dialect translator recurses once per level of parentheses and
+# overflows the stack of an instrumented build at about 2,000 levels (8,000 without the
+# instrumentation), so its inputs stay short enough to nest at most 1,024.
+max_len() {
+  case "$1" in
+    dialect) echo 2048 ;;
+    *) echo 8192 ;;
+  esac
+}
+
+failed=()
+for t in "${SELECTED[@]}"; do
+  exe="$BUILD_DIR/fuzz/fuzz_$t"
+  regressions="fuzz/regressions/$t"
+  work="$BUILD_DIR/fuzz-corpus/$t"
+  mkdir -p "$regressions" "$work"
+  echo "=== fuzz_$t"
+
+  mapfile -t kept < <(find "$regressions" -type f ! -name .gitkeep | sort)
+  if [ ${#kept[@]} -gt 0 ]; then
+    if ! "$exe" -rss_limit_mb=2048 "${kept[@]}"; then
+      echo "fuzz_$t: a kept crash input fails again"
+      failed+=("$t")
+      continue
+    fi
+  fi
+
+  "$exe" -max_total_time="$SECONDS_EACH" -max_len="$(max_len "$t")" -timeout=30 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$regressions/" "$work" "fuzz/corpus/$t"
+  rc=$?
+  if [ $rc -ne 0 ]; then
+    echo "fuzz_$t: failed (status $rc); the input is in $regressions/"
+    failed+=("$t")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]}"
+  exit 1
+fi
+echo "every fuzz target ran ${SECONDS_EACH}s without a fault"
