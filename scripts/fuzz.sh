@@ -26,14 +26,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$HERE/tests/sanitizers/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 
-# Per-target limits: the dialect translator recurses once per level of parentheses and
-# overflows the stack of an instrumented build at about 2,000 levels (8,000 without the
-# instrumentation), so its inputs stay short enough to nest at most 1,024.
+# Inputs up to 8 KiB for every target (the dialect translator is iterative, so deep
+# nesting is part of what it is fuzzed with).
 max_len() {
-  case "$1" in
-    dialect) echo 2048 ;;
-    *) echo 8192 ;;
-  esac
+  echo 8192
 }
 
 failed=()

@@ -29,7 +29,9 @@ if [ "${VX_SKIP_SANITIZE:-0}" != 1 ]; then
   stage "tests under AddressSanitizer and UBSan ($SAN_BUILD_DIR)"
   (
     # Also while building: test discovery runs the instrumented test programs.
-    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+    # Leak detection stays on by default; the launcher and the widget tests turn it off in
+    # their own defaults (Qt keeps event and window allocations until the process ends).
+    export ASAN_OPTIONS="check_initialization_order=1:strict_init_order=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
     # -O1 keeps the instrumented build and its run short while the reports stay readable.
