@@ -25,6 +25,7 @@ namespace {
 
 using namespace vx;
 using bench::Installation;
+using vx::test::FakeLoginView;
 
 constexpr double kGrowthLimit = 1.25;
 constexpr int kRounds = 7;

@@ -90,23 +90,21 @@ bool Connection::integrityCheckFinished(int ms) const {
     return !integrity_.valid() || integrity_.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
 }
 
-void Connection::confirmIntegrity() {
+void Connection::confirmIntegrity() { finishIntegrityCheck(true); }
+
+void Connection::waitIntegrityCheck() { finishIntegrityCheck(false); }
+
+void Connection::finishIntegrityCheck(bool report) {
     if (!integrity_.valid()) return;
     auto check = std::move(integrity_);
     try {
         check.get();
     } catch (...) {
+        // Reported: the connection is closed so nothing reads the damaged file. Not
+        // reported: the connection is going away and nothing was read from it unchecked.
+        if (!report) return;
         close();
         throw;
-    }
-}
-
-void Connection::waitIntegrityCheck() {
-    if (!integrity_.valid()) return;
-    auto check = std::move(integrity_);
-    try {
-        check.get();
-    } catch (...) {  // the connection is going away; nothing was read from it unchecked
     }
 }
 

@@ -126,6 +126,7 @@ private:
     void dropPendingOpen();
     void startIntegrityCheck();
     void waitIntegrityCheck();
+    void finishIntegrityCheck(bool report);
     std::future<std::unique_ptr<Engine>> pending_;
     Settings pendingSettings_;
     std::future<void> integrity_;

@@ -194,22 +194,6 @@ bool writeAll(int fd, const char* data, ssize_t size) {
     return true;
 }
 
-// Puts the finished temporary file in place of target. Without overwrite a hard link
-// keeps an existing target safe even if it appeared after the check; file systems
-// without hard links fall back to a rename.
-int publish(const QByteArray& temp, const QByteArray& target, bool overwrite) {
-    if (!overwrite) {
-        if (::link(temp.constData(), target.constData()) == 0) {
-            ::unlink(temp.constData());
-            return 0;
-        }
-        if (errno == EEXIST) return EEXIST;
-        struct stat st;
-        if (::lstat(target.constData(), &st) == 0) return EEXIST;
-    }
-    return ::rename(temp.constData(), target.constData()) == 0 ? 0 : errno;
-}
-
 // Works on the names' bytes: a name that is not valid UTF-8 would not survive a
 // round trip through QString.
 void removeTree(const QByteArray& path, bool force) {
