@@ -1,8 +1,9 @@
 // The start-up's own work before the login panel can take a login, on a platform
-// database of 2,000 and of 200,000 users: Main (station, workstation, the platform
-// database's open) and the splash's end (the folder check, which waits for the
-// database's integrity check, and the panel's first tick). The splash's fixed 2-second
-// timer is left out: it passes untimed between the two, as it does in the program.
+// database of 2,000 and of 200,000 users: the open of the platform database that Main
+// makes, and the splash's end (the folder check, which waits for the database's
+// integrity check, and the panel's first tick). Main's other steps do not depend on the
+// school's size and are left out, which only makes the ratio stricter. The splash's
+// fixed 2-second timer passes untimed between the two, as it does in the program.
 // Goal: the large school's figure at most 1.25x the small one's.
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include "LocalInstallation.h"
 #include "login/LoginView.h"
+#include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
 #include "startup/InicioDelLogin.h"
 #include "startup/Main.h"
@@ -57,10 +59,26 @@ public:
         pasos = PasosDeInicio{};
         FakeLoginView* view = &inst_.view();
         pasos.muestraFrmLogIn = [view] { setLoginView(view); };
+        // Any question means the start-up went wrong: say it and stop there.
+        inst_.fakes().dialogs->clear();
+        inst_.fakes().dialogs->onBox = [](const vx::test::ShownBox& box) {
+            std::fprintf(stderr, "unexpected message (database %s): %s\n", qPrintable(ctx().sRutaBDLocal),
+                         qPrintable(box.text));
+            throw ProgramEnd{1};
+        };
 
+        // Main's own steps before the platform database (station, workstation) do not
+        // depend on the school's size; they are set up untimed as the start-up leaves them.
+        inst_.fixture().prepareLocalContext();
+        pasos.muestraFrmLogIn();
         QElapsedTimer t;
         t.start();
-        Main();
+        ctx().bConexionInicial = true;  // Main's step 210: the run's first open
+        try {
+            ConnLocalBD();
+        } catch (const ProgramEnd&) {
+            return false;
+        }
         r.mainMs = double(t.nsecsElapsed()) / 1e6;
 
         QThread::msleep(kSplashMs);  // tmrInicio
@@ -91,7 +109,7 @@ bool measure(int users, Round& result) {
     for (int i = 0; i < kRounds; ++i) {
         Round r;
         if (!s.run(r)) {
-            std::printf("start-up at %d users: the login panel was not ready\n", users);
+            std::printf("start-up at %d users, round %d: the login panel was not ready\n", users, i + 1);
             return false;
         }
         if (i == 0) continue;  // the first round warms the file cache
@@ -101,7 +119,7 @@ bool measure(int users, Round& result) {
     }
     result.mainMs = median(mains);
     result.splashEndMs = median(ends);
-    std::printf("start-up at %6d users: Main %.1f ms + end of splash %.1f ms = %.1f ms (median of %d)\n", users,
+    std::printf("start-up at %6d users: open %.1f ms + end of splash %.1f ms = %.1f ms (median of %d)\n", users,
                 result.mainMs, result.splashEndMs, median(totals), kRounds - 1);
     std::fflush(stdout);
     return true;
