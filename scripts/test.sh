@@ -37,7 +37,11 @@ if [ "${VX_SKIP_SANITIZE:-0}" != 1 ]; then
     # -O1 keeps the instrumented build and its run short while the reports stay readable.
     BUILD_DIR="$SAN_BUILD_DIR" bash scripts/build.sh -DVX_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
-    ctest --test-dir "$SAN_BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600
+    # Two tests use up every file descriptor of a child on purpose; the sanitizer runtime
+    # needs descriptors of its own there, so they run in the normal build only.
+    ctest --test-dir "$SAN_BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 \
+      -E '^(ConnLocal\.NoFileHandlesLeftMeansTooManyUsers|JetErrors\.TooManyOpenFiles)$'
+
   ) || status=1
 fi
 
