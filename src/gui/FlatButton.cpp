@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "gui/Aspecto.h"
+#include "gui/Apariencia.h"
 #include "ui/Palette.h"
 
 namespace vx::gui {

@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QTimer>
 
-#include "gui/Aspecto.h"
+#include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
 #include "ui/Palette.h"
 

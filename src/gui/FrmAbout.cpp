@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "database/ConnLocalBD.h"
-#include "gui/Aspecto.h"
+#include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
 #include "startup/PlatformContext.h"
 #include "ui/Procedure.h"

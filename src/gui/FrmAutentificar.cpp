@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "gui/Aspecto.h"
+#include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
 #include "gui/FontScaling.h"
 #include "gui/MarcaDeCierre.h"

@@ -15,7 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "gui/Aspecto.h"
+#include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
 #include "gui/FontScaling.h"
 #include "gui/FrmAbout.h"

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "gui/Aspecto.h"
+#include "gui/Apariencia.h"
 #include "ui/Palette.h"
 
 namespace vx::gui {

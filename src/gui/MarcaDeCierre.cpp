@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "gui/Aspecto.h"
+#include "gui/Apariencia.h"
 #include "ui/Palette.h"
 
 namespace vx {

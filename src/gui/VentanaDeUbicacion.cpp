@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "gui/Aspecto.h"
+#include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
 #include "ui/Palette.h"
 

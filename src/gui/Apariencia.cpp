@@ -1,4 +1,4 @@
-#include "gui/Aspecto.h"
+#include "gui/Apariencia.h"
 
 #include <QPalette>
 #include <QWidget>
