@@ -2,7 +2,13 @@
 # A private, throw-away PostgreSQL 15 cluster for the tests and the demo.
 #
 #   pg-cluster.sh start ENVFILE   create and start a cluster; write its VX_PG_* values to ENVFILE
-#   pg-cluster.sh stop ENVFILE    stop the cluster named in ENVFILE and remove its folder
+#   pg-cluster.sh stop ENVFILE    stop the cluster named in ENVFILE (and its pooler), remove its folder
+#   pg-cluster.sh pooler-start ENVFILE [POOL_SIZE]
+#                                 start PgBouncer in front of that cluster; adds VX_PGB_* to ENVFILE
+#   pg-cluster.sh pooler-restart ENVFILE
+#                                 stop the pooler (after the transactions in flight) and start it
+#                                 again on the same port
+#   pg-cluster.sh pooler-stop ENVFILE
 #
 # The cluster lives in a fresh temp folder (VX_PG_DATA), listens on 127.0.0.1 only, on a free
 # port, and asks every client for a password (scram). The superuser password is random per
@@ -12,10 +18,14 @@ set -euo pipefail
 PG_BIN="${PG_BIN:-/usr/lib/postgresql/15/bin}"
 ADMIN_USER="vx_admin"
 
-usage() { echo "usage: $0 start|stop ENVFILE" >&2; exit 2; }
-[ $# -eq 2 ] || usage
+PGBOUNCER="${PGBOUNCER:-/usr/sbin/pgbouncer}"
+
+usage() { echo "usage: $0 start|stop|pooler-start|pooler-restart|pooler-stop ENVFILE [POOL_SIZE]" >&2; exit 2; }
+[ $# -eq 2 ] || { [ $# -eq 3 ] && [ "$1" = pooler-start ]; } || usage
 ACTION="$1"
 ENVFILE="$2"
+POOL_SIZE="${3:-20}"
+case "$POOL_SIZE" in ''|*[!0-9]*) usage ;; esac
 
 if [ "$(id -u)" -eq 0 ]; then
   RUN_AS=(runuser -u postgres --)
@@ -100,6 +110,7 @@ stop() {
     /tmp/vx-pg.*) ;;
     *) echo "pg-cluster: refusing to remove unexpected folder '$VX_PG_DATA'" >&2; exit 1 ;;
   esac
+  pooler_halt "$VX_PG_DATA"
   if [ -d "$VX_PG_DATA/data" ]; then
     as_owner "$PG_BIN/pg_ctl" -D "$VX_PG_DATA/data" -m fast -w -t 30 stop >/dev/null 2>&1 || true
   fi
@@ -112,8 +123,153 @@ stop() {
   echo "pg-cluster: stopped"
 }
 
+# --- PgBouncer in front of the cluster ------------------------------------------------------
+# Transaction pooling: the launcher keeps its two connections open for a whole login (and
+# while the user answers a question), but sends only autocommit statements or short explicit
+# transactions, no named prepared statements, and no session state after the start-up
+# packet. The session options it asks for there (DateStyle, lock_timeout) are set on every
+# server connection by the pooler instead, so one server connection serves any client
+# between two transactions.
+#
+# Clients authenticate with scram against the server's own verifiers (auth_query as the
+# cluster's superuser, which runs under the same account as the server anyway); the pooler
+# then logs into the server with the client's scram keys, so it holds no login's password.
+
+load_env() {
+  [ -f "$ENVFILE" ] || { echo "pg-cluster: no such file $ENVFILE" >&2; exit 1; }
+  # shellcheck disable=SC1090
+  . "$ENVFILE"
+  case "${VX_PG_DATA:-}" in
+    /tmp/vx-pg.*) ;;
+    *) echo "pg-cluster: $ENVFILE names no cluster of this script" >&2; exit 1 ;;
+  esac
+}
+
+pooler_pid() {  # folder -> pid of its running pooler
+  local pidfile="$1/pgbouncer/pgbouncer.pid" pid
+  [ -f "$pidfile" ] || return 1
+  pid="$(head -n 1 "$pidfile" 2>/dev/null)"
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && echo "$pid"
+}
+
+# SIGINT is the pooler's safe shutdown: it lets the transactions in flight finish, so no
+# client loses the answer to a statement the server carried out.
+pooler_halt() {  # folder
+  local pid
+  pid="$(pooler_pid "$1")" || return 0
+  kill -INT "$pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+pooler_launch() {  # folder, port -> 0 once it listens
+  local folder="$1" port="$2"
+  as_owner "$PGBOUNCER" -d -q "$folder/pgbouncer/pgbouncer.ini" 2>>"$folder/pgbouncer/start.log" || return 1
+  for _ in $(seq 1 100); do
+    port_in_use "$port" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+pooler_start() {
+  [ -x "$PGBOUNCER" ] || { echo "PgBouncer is not installed ($PGBOUNCER)" >&2; exit 1; }
+  local VX_PG_DATA="" VX_PG_PORT="" VX_PG_ADMIN_USER="" VX_PG_ADMIN_PASSWORD="" VX_PGB_PORT=""
+  load_env
+  local folder="$VX_PG_DATA" dir="$VX_PG_DATA/pgbouncer"
+  if pooler_pid "$folder" >/dev/null; then echo "pg-cluster: a pooler already runs for $folder" >&2; exit 1; fi
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$dir"
+  # Only the auth_query login needs a password here; the file is readable by its owner only.
+  (umask 077; printf '"%s" "%s"\n' "$VX_PG_ADMIN_USER" "$VX_PG_ADMIN_PASSWORD" >"$dir/userlist.txt")
+  [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$dir/userlist.txt"
+
+  # The launcher's engine asks for lock_timeout = its connect time-out (15 s).
+  local lock_ms=15000 port attempt
+  for attempt in $(seq 1 20); do
+    port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+    port_in_use "$port" && continue
+    (umask 077; cat >"$dir/pgbouncer.ini" <<EOF
+[databases]
+* = host=127.0.0.1 port=$VX_PG_PORT datestyle=ISO,DMY connect_query='SET lock_timeout = $lock_ms'
+
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $port
+unix_socket_dir =
+auth_type = scram-sha-256
+auth_file = $dir/userlist.txt
+auth_user = $VX_PG_ADMIN_USER
+auth_query = SELECT usename, passwd FROM pg_shadow WHERE usename = \$1
+pool_mode = transaction
+default_pool_size = $POOL_SIZE
+max_db_connections = $POOL_SIZE
+min_pool_size = 0
+reserve_pool_size = 0
+max_client_conn = 4000
+ignore_startup_parameters = options
+server_login_retry = 1
+query_wait_timeout = 15
+log_connections = 0
+log_disconnections = 0
+logfile = $dir/pgbouncer.log
+pidfile = $dir/pgbouncer.pid
+EOF
+    )
+    [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$dir/pgbouncer.ini"
+    if pooler_launch "$folder" "$port"; then
+      VX_PGB_PORT="$port"
+      break
+    fi
+    pooler_halt "$folder"
+    echo "pg-cluster: pooler port $port refused (attempt $attempt), trying another" >&2
+  done
+  if [ -z "$VX_PGB_PORT" ]; then
+    cat "$dir/start.log" "$dir/pgbouncer.log" >&2 2>/dev/null || true
+    exit 1
+  fi
+  local tmp
+  tmp="$(mktemp "$ENVFILE.XXXXXX")"
+  grep -v '^VX_PGB_' "$ENVFILE" >"$tmp" || true
+  printf 'VX_PGB_PORT=%s\nVX_PGB_POOL_SIZE=%s\n' "$VX_PGB_PORT" "$POOL_SIZE" >>"$tmp"
+  chmod 600 "$tmp"
+  mv "$tmp" "$ENVFILE"
+  echo "pg-cluster: PgBouncer on 127.0.0.1:$VX_PGB_PORT in front of port $VX_PG_PORT" \
+       "(transaction pooling, at most $POOL_SIZE server connections per database)"
+}
+
+pooler_restart() {
+  local VX_PG_DATA="" VX_PGB_PORT=""
+  load_env
+  [ -n "$VX_PGB_PORT" ] || { echo "pg-cluster: no pooler was started for $ENVFILE" >&2; exit 1; }
+  pooler_halt "$VX_PG_DATA"
+  local _
+  for _ in $(seq 1 50); do
+    if pooler_launch "$VX_PG_DATA" "$VX_PGB_PORT"; then
+      echo "pg-cluster: PgBouncer restarted on port $VX_PGB_PORT"
+      return 0
+    fi
+    sleep 0.1  # the old socket may linger for a moment
+  done
+  cat "$VX_PG_DATA/pgbouncer/start.log" >&2 2>/dev/null || true
+  exit 1
+}
+
+pooler_stop() {
+  local VX_PG_DATA=""
+  load_env
+  pooler_halt "$VX_PG_DATA"
+  echo "pg-cluster: PgBouncer stopped"
+}
+
 case "$ACTION" in
   start) start ;;
   stop) stop ;;
+  pooler-start) pooler_start ;;
+  pooler-restart) pooler_restart ;;
+  pooler-stop) pooler_stop ;;
   *) usage ;;
 esac
