@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# A morning login storm on the Cloud deployment: N simulated workstations, each its own
+# process with its own machine id (so its own workstation tag), run the launcher's real
+# Cloud login path L times each, all released at once. Reports logins per second, the
+# median and 99th-percentile login time, failures by kind and the peak number of server
+# backends (polled on the server every 50 ms).
+#
+#   storm.sh BUILD_DIR [--scenario pooled|direct|fault] [--workstations N] [--logins L]
+#            [--pool P] [--goals]
+#
+#   pooled  the launchers reach the server through PgBouncer (P server connections per
+#           database); with --goals the run fails unless: all logins in <= 60 s, none
+#           failed, p99 <= 1.5 s, backends never above the pool bound
+#   direct  the launchers reach the server itself (max_connections 60); figures only
+#   fault   as pooled, and the pooler is restarted when 40% of the logins are done:
+#           every login must complete and the access log must hold one row per login
+#
+# Starts its own private cluster (scripts/pg-cluster.sh) and removes it at the end.
+# Workstations answer the retry questions Yes after a 300 ms pause (at most 20 per login)
+# and press "Entrar" again after a refusal without a message (at most 3 times).
+set -uo pipefail
+
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+BUILD="${1:?usage: storm.sh BUILD_DIR [options]}"; shift
+BUILD="$(cd "$BUILD" && pwd)"
+SCENARIO=pooled N=200 L=5 POOL=10 GOALS=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --scenario) SCENARIO="$2"; shift 2 ;;
+    --workstations) N="$2"; shift 2 ;;
+    --logins) L="$2"; shift 2 ;;
+    --pool) POOL="$2"; shift 2 ;;
+    --goals) GOALS=1; shift ;;
+    *) echo "storm: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+case "$SCENARIO" in pooled|direct|fault) ;; *) echo "storm: unknown scenario $SCENARIO" >&2; exit 2 ;; esac
+
+VXA="$BUILD/tools/vx-admin"
+WS_EXE="$BUILD/bench/storm/vx_storm_workstation"
+for f in "$VXA" "$WS_EXE"; do [ -x "$f" ] || { echo "storm: $f is not built" >&2; exit 1; }; done
+
+WORK="$(mktemp -d /tmp/vx-storm.XXXXXX)"
+chmod 755 "$WORK"
+PG_ENV="$WORK/pg.env" POLLER=""
+cleanup() {
+  [ -n "$POLLER" ] && kill "$POLLER" 2>/dev/null
+  bash "$ROOT/scripts/pg-cluster.sh" stop "$PG_ENV" >/dev/null 2>&1
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+bash "$ROOT/scripts/pg-cluster.sh" start "$PG_ENV" >/dev/null || exit 1
+if [ "$SCENARIO" != direct ]; then
+  bash "$ROOT/scripts/pg-cluster.sh" pooler-start "$PG_ENV" "$POOL" >/dev/null || exit 1
+fi
+set -a; . "$PG_ENV"; set +a
+LAUNCHER_PORT="$VX_PG_PORT"
+[ "$SCENARIO" = direct ] || LAUNCHER_PORT="$VX_PGB_PORT"
+
+admin_sql() {  # database, statement -> rows
+  PGPASSWORD="$VX_PG_ADMIN_PASSWORD" psql -h "$VX_PG_HOST" -p "$VX_PG_PORT" -U "$VX_PG_ADMIN_USER" -d "$1" \
+    -At -v ON_ERROR_STOP=1 -c "$2"
+}
+
+# --- the platform: one distributor, one institution, one pupil per workstation --------------
+DIST="vxstorm_dist" INS="vxstorm_i00001" ID="I0000101QA"
+{
+  echo "kind,id,login,password,name,surname,email,confirmed"
+  for i in $(seq 1 "$N"); do
+    printf 'alumno,E%05d,a%05d,Clave-%05d,Alumno,Tormenta,a%05d@nube.example,si\n' "$i" "$i" "$i" "$i"
+  done
+} >"$WORK/users.csv"
+"$VXA" distributor --database "$DIST" >/dev/null || exit 1
+"$VXA" institution --distributor "$DIST" --database "$INS" --institution I00001 --ending 01QA \
+  --name "Colegio Tormenta" --users "$WORK/users.csv" >/dev/null || exit 1
+admin_sql "$INS" "UPDATE tbl_parametros SET grabarbitacoradeaccesos = 1" >/dev/null || exit 1
+
+# One station for all; each workstation runs on its own copy.
+"$VXA" station --dir "$WORK/station" --mode cloud --distributor "01QA=$DIST" \
+  --set "server/host=$VX_PG_HOST" --set "server/port=$LAUNCHER_PORT" >/dev/null || exit 1
+
+# --- the workstations -------------------------------------------------------------------------
+GO="$WORK/go"
+pids=()
+for i in $(seq 1 "$N"); do
+  ws="$WORK/ws$i"
+  cp -r "$WORK/station" "$ws"
+  head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$ws/machine-id"
+  VX_WORKSTATION_MACHINE_ID_FILE="$ws/machine-id" "$WS_EXE" --app "$ws" --id "$ID" \
+    --user "$(printf 'a%05d' "$i")" --password "$(printf 'Clave-%05d' "$i")" --logins "$L" --go "$GO" \
+    >"$ws/out" 2>"$ws/err" &
+  pids+=($!)
+done
+
+ready() { [ "$(cat "$WORK"/ws*/out 2>/dev/null | grep -c '^ready$')" -ge "$N" ]; }
+for _ in $(seq 1 1200); do ready && break; sleep 0.1; done
+ready || { echo "storm: the workstations did not get ready" >&2; tail -n 5 "$WORK"/ws1/err >&2; exit 1; }
+
+# Peak backends: the launchers' own (every login but the superuser) and all client backends.
+( while [ ! -f "$WORK/done" ]; do
+    echo "SELECT count(*) FILTER (WHERE usename <> current_user), count(*) FROM pg_stat_activity
+          WHERE backend_type = 'client backend' AND pid <> pg_backend_pid();"
+    sleep 0.05
+  done ) | PGPASSWORD="$VX_PG_ADMIN_PASSWORD" psql -h "$VX_PG_HOST" -p "$VX_PG_PORT" -U "$VX_PG_ADMIN_USER" \
+      -d postgres -At -F ' ' >"$WORK/backends" 2>/dev/null &
+POLLER=$!
+sleep 0.2
+
+TOTAL=$((N * L))
+start="$(date +%s.%N)"
+touch "$GO"
+restarted=""
+if [ "$SCENARIO" = fault ]; then
+  target=$((TOTAL * 2 / 5))
+  while [ "$(cat "$WORK"/ws*/out | grep -c '^login ')" -lt "$target" ]; do
+    alive=0; for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && { alive=1; break; }; done
+    [ "$alive" -eq 1 ] || break
+    sleep 0.05
+  done
+  bash "$ROOT/scripts/pg-cluster.sh" pooler-restart "$PG_ENV" >/dev/null && restarted="$(date +%s.%N)"
+fi
+for p in "${pids[@]}"; do wait "$p"; done
+end="$(date +%s.%N)"
+touch "$WORK/done"; sleep 0.2; kill "$POLLER" 2>/dev/null; POLLER=""
+
+# --- figures ---------------------------------------------------------------------------------
+cat "$WORK"/ws*/out | grep '^login ' >"$WORK/logins"
+ok="$(awk '$3 == "ok"' "$WORK/logins" | wc -l)"
+failed=$((TOTAL - ok))
+elapsed="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')"
+read -r median p99 <<<"$(awk '$3 == "ok" { print $2 }' "$WORK/logins" | sort -n | awk '
+  { v[NR] = $1 } END {
+    if (NR == 0) { print "- -"; exit }
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    r = int(NR * 0.99 + 0.999999); if (r < 1) r = 1; if (r > NR) r = NR
+    printf "%.0f %.0f\n", m, v[r] }')"
+read -r peak_app peak_all <<<"$(awk 'BEGIN { a = 0; b = 0 } { if ($1 > a) a = $1; if ($2 > b) b = $2 } END { print a, b }' "$WORK/backends")"
+questions="$(awk '{ s += $4 } END { print s + 0 }' "$WORK/logins")"
+clicks="$(awk '{ s += $5 } END { print s + 0 }' "$WORK/logins")"
+rows="$(admin_sql "$DIST" "SELECT count(*) FROM tbl_bitacoradeaccesos")"
+crashed="$(for i in $(seq 1 "$N"); do grep -c '^login ' "$WORK/ws$i/out"; done | awk -v l="$L" '$1 < l' | wc -l)"
+
+echo "scenario: $SCENARIO ($N workstations x $L logins = $TOTAL logins, launchers on port $LAUNCHER_PORT" \
+     "$([ "$SCENARIO" = direct ] && echo "= the server, max_connections 60" || echo "= PgBouncer, $POOL server connections per database"))"
+awk -v t="$elapsed" -v n="$ok" 'BEGIN { printf "wall time: %.1f s, %.1f logins/s\n", t, n / t }'
+echo "login time: median $median ms, p99 $p99 ms"
+echo "logins: $ok completed, $failed failed; retry questions answered Yes: $questions; Entrar pressed again: $clicks"
+if [ "$failed" -gt 0 ]; then
+  echo "failures by kind:"
+  awk '$3 != "ok" { print $3 }' "$WORK/logins" | sort | uniq -c | sort -rn | sed 's/^/  /'
+  [ "$crashed" -eq 0 ] || echo "  $crashed workstation(s) stopped before their last login"
+fi
+echo "peak server backends: $peak_app of the launchers' logins, $peak_all in all"
+[ "$SCENARIO" = direct ] || echo "pool bound: $POOL per database x 2 databases = $((POOL * 2))"
+echo "access-log rows: $rows (completed logins: $ok)"
+[ -z "$restarted" ] || awk -v a="$start" -v b="$restarted" 'BEGIN { printf "pooler restarted %.1f s into the storm\n", b - a }'
+awk '$3 != "ok"' "$WORK/logins" | head -n 3 | sed 's/^/  e.g. /'
+for i in 1 2; do [ -s "$WORK/ws$i/err" ] && { echo "--- ws$i stderr"; tail -n 5 "$WORK/ws$i/err"; }; done
+
+[ "$GOALS" -eq 1 ] || exit 0
+miss=()
+[ "$ok" -eq "$TOTAL" ] || miss+=("$failed failed logins")
+[ "$rows" -eq "$ok" ] || miss+=("access-log rows $rows != completed logins $ok")
+if [ "$SCENARIO" = pooled ]; then
+  awk -v t="$elapsed" 'BEGIN { exit !(t <= 60) }' || miss+=("wall time above 60 s")
+  [ "$p99" != - ] && [ "$p99" -le 1500 ] || miss+=("p99 above 1.5 s")
+  [ "$peak_app" -le $((POOL * 2)) ] || miss+=("backends above the pool bound")
+fi
+[ "$SCENARIO" != fault ] || [ -n "$restarted" ] || miss+=("the pooler was not restarted")
+if [ ${#miss[@]} -gt 0 ]; then echo "goal missed: ${miss[*]}"; exit 1; fi
+echo "goals met"
