@@ -6,7 +6,7 @@
 # backends (polled on the server every 50 ms).
 #
 #   storm.sh BUILD_DIR [--scenario pooled|direct|fault] [--workstations N] [--logins L]
-#            [--pool P] [--goals]
+#            [--pool P] [--max-retries R] [--goals]
 #
 #   pooled  the launchers reach the server through PgBouncer (P server connections per
 #           database); with --goals the run fails unless: all logins in <= 60 s, none
@@ -16,25 +16,28 @@
 #           every login must complete and the access log must hold one row per login
 #
 # Starts its own private cluster (scripts/pg-cluster.sh) and removes it at the end.
-# Workstations answer the retry questions Yes after a 300 ms pause (at most 20 per login)
-# and press "Entrar" again after a refusal without a message (at most 3 times).
+# Workstations answer a retry question Yes after a 300 ms pause, at most R times per login
+# (3; 20 in the fault scenario), then No; after a refusal without a message they press
+# "Entrar" again (at most 3 times).
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="${1:?usage: storm.sh BUILD_DIR [options]}"; shift
 BUILD="$(cd "$BUILD" && pwd)"
-SCENARIO=pooled N=200 L=5 POOL=10 GOALS=0
+SCENARIO=pooled N=200 L=5 POOL=10 GOALS=0 RETRIES=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --scenario) SCENARIO="$2"; shift 2 ;;
     --workstations) N="$2"; shift 2 ;;
     --logins) L="$2"; shift 2 ;;
     --pool) POOL="$2"; shift 2 ;;
+    --max-retries) RETRIES="$2"; shift 2 ;;
     --goals) GOALS=1; shift ;;
     *) echo "storm: unknown option $1" >&2; exit 2 ;;
   esac
 done
 case "$SCENARIO" in pooled|direct|fault) ;; *) echo "storm: unknown scenario $SCENARIO" >&2; exit 2 ;; esac
+[ -n "$RETRIES" ] || { [ "$SCENARIO" = fault ] && RETRIES=20 || RETRIES=3; }
 
 VXA="$BUILD/tools/vx-admin"
 WS_EXE="$BUILD/bench/storm/vx_storm_workstation"
@@ -89,7 +92,7 @@ for i in $(seq 1 "$N"); do
   cp -r "$WORK/station" "$ws"
   head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$ws/machine-id"
   VX_WORKSTATION_MACHINE_ID_FILE="$ws/machine-id" "$WS_EXE" --app "$ws" --id "$ID" \
-    --user "$(printf 'a%05d' "$i")" --password "$(printf 'Clave-%05d' "$i")" --logins "$L" --go "$GO" \
+    --user "$(printf 'a%05d' "$i")" --password "$(printf 'Clave-%05d' "$i")" --logins "$L" --go "$GO" --max-retries "$RETRIES" \
     >"$ws/out" 2>"$ws/err" &
   pids+=($!)
 done
