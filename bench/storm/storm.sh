@@ -67,6 +67,27 @@ admin_sql() {  # database, statement -> rows
     -At -v ON_ERROR_STOP=1 -c "$2"
 }
 
+# CPU seconds used so far by the server (the postmaster, its live children and the children
+# it has reaped) and by the pooler.
+cpu_of() {  # pid -> utime+stime+cutime+cstime in ticks
+  awk '{ sub(/^.*\) /, ""); print $12 + $13 + $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0
+}
+server_cpu() {
+  local t ticks=0 c
+  ticks=$(cpu_of "$VX_PG_PID")
+  for c in $(pgrep -P "$VX_PG_PID"); do t=$(cpu_of "$c"); ticks=$((ticks + t)); done
+  echo "$ticks"
+}
+pooler_cpu() {
+  local pid
+  pid="$(head -n 1 "$VX_PG_DATA/pgbouncer/pgbouncer.pid" 2>/dev/null)"
+  [ -n "$pid" ] && cpu_of "$pid" || echo 0
+}
+xacts() {  # database -> committed transactions so far
+  admin_sql postgres "SELECT xact_commit + xact_rollback FROM pg_stat_database WHERE datname = '$1'"
+}
+HZ="$(getconf CLK_TCK)"
+
 # --- the platform: one distributor, one institution, one pupil per workstation --------------
 DIST="vxstorm_dist" INS="vxstorm_i00001" ID="I0000101QA"
 {
@@ -112,6 +133,7 @@ POLLER=$!
 sleep 0.2
 
 TOTAL=$((N * L))
+cpu0="$(server_cpu)" pcpu0="$(pooler_cpu)" dx0="$(xacts "$DIST")" ix0="$(xacts "$INS")"
 start="$(date +%s.%N)"
 touch "$GO"
 restarted=""
@@ -126,6 +148,7 @@ if [ "$SCENARIO" = fault ]; then
 fi
 for p in "${pids[@]}"; do wait "$p"; done
 end="$(date +%s.%N)"
+cpu1="$(server_cpu)" pcpu1="$(pooler_cpu)"
 touch "$WORK/done"; sleep 0.2; kill "$POLLER" 2>/dev/null; POLLER=""
 
 # --- figures ---------------------------------------------------------------------------------
@@ -158,6 +181,12 @@ fi
 echo "peak server backends: $peak_app of the launchers' logins, $peak_all in all"
 [ "$SCENARIO" = direct ] || echo "pool bound: $POOL per database x 2 databases = $((POOL * 2))"
 echo "access-log rows: $rows (completed logins: $ok)"
+sleep 0.6  # the statistics collector reports every half second
+dx1="$(xacts "$DIST")" ix1="$(xacts "$INS")"
+awk -v s="$((cpu1 - cpu0))" -v p="$((pcpu1 - pcpu0))" -v hz="$HZ" -v n="$ok" -v d="$((dx1 - dx0))" \
+    -v i="$((ix1 - ix0))" 'BEGIN { if (n == 0) exit
+  printf "per completed login: server CPU %.2f ms, pooler CPU %.2f ms, server transactions %.1f on the directory + %.1f on the institution\n",
+         1000 * s / hz / n, 1000 * p / hz / n, d / n, i / n }'
 [ -z "$restarted" ] || awk -v a="$start" -v b="$restarted" 'BEGIN { printf "pooler restarted %.1f s into the storm\n", b - a }'
 awk '$3 != "ok"' "$WORK/logins" | head -n 3 | sed 's/^/  e.g. /'
 for i in 1 2; do [ -s "$WORK/ws$i/err" ] && { echo "--- ws$i stderr"; tail -n 5 "$WORK/ws$i/err"; }; done
