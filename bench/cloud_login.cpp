@@ -30,15 +30,15 @@
 #include "PgServer.h"
 #include "PlatformDbFixture.h"
 #include "Server.h"
-#include "database/ServerConnections.h"
+#include "core/PlatformContext.h"
+#include "core/Version.h"
 #include "db/Connection.h"
 #include "login/Enlaces.h"
 #include "login/LoginFlow.h"
+#include "login/ServerConnections.h"
 #include "login/ValidacionCloud.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/Version.h"
 
 namespace {
 

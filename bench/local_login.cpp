@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "LocalInstallation.h"
+#include "core/PlatformContext.h"
 #include "db/SqlCipherEngine.h"
-#include "startup/PlatformContext.h"
 
 namespace {
 

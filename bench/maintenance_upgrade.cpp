@@ -12,13 +12,14 @@
 #include <map>
 
 #include "MaintenanceDatabases.h"
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "database/CreaRecursoPrin.h"
 #include "db/Connection.h"
 #include "db/SqlCipherEngine.h"
 #include "maintenance/DataCopy.h"
 #include "platform/Error.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Fixture {
         vx::Settings::instance().load(QStringLiteral(VX_SOURCE_DIR "/share/launcher.ini"));
         // The template carries the installed password, so the old file has it too.
         password = vx::Settings::instance().value(vx::setting::JetPassword);
-        vx::ctx().sPasswordBD = password;
+        vx::credenciales().setPasswordBD(password);
         old = dir.filePath("VXDBMSLocal.vxx");
         vxadmin::createOlderPlatformDatabase(old, password, {});
         vxadmin::addSampleData(old, password, {150000, 50000, 2000, 1000000});

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "LocalInstallation.h"
-#include "login/LoginView.h"
+#include "core/LoginView.h"
+#include "core/PlatformContext.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
 #include "startup/InicioDelLogin.h"
 #include "startup/Main.h"
-#include "startup/PlatformContext.h"
 
 namespace {
 

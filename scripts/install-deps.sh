@@ -17,6 +17,7 @@ PACKAGES=(
   clang libclang-rt-14-dev          # libFuzzer and the sanitizer runtimes (scripts/fuzz.sh)
   xvfb xdotool x11-apps imagemagick fontconfig libfontconfig-dev fonts-dejavu-core
   locales
+  python3                           # scripts/layers.py
   pgbouncer                         # the connection pooler of the Cloud storm and its tests
 )
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a private PostgreSQL cluster and runs every test:
+# Installs what is missing, builds, starts a private PostgreSQL cluster, checks the layers'
+# includes (scripts/layers.py) and runs every test:
 # once in the normal build, once in a build instrumented with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), then every fuzz target for a bounded time
 # (scripts/fuzz.sh). VX_SKIP_SANITIZE=1 or VX_SKIP_FUZZ=1 leave a stage out.
@@ -21,6 +22,9 @@ fi
 export QT_QPA_PLATFORM=offscreen
 status=0
 stage() { echo; echo "=== $*"; }
+
+stage "layers (scripts/layers.py)"
+python3 scripts/layers.py || status=1
 
 stage "tests ($BUILD_DIR)"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 300 || status=1

@@ -4,13 +4,14 @@
 #include <QTranslator>
 
 #include "app/ComposicionDelLanzador.h"
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "gui/FuentesEnSegundoPlano.h"
 #include "gui/LauncherApplication.h"
 #include "platform/Error.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
 #include "startup/AvisoDeAjustes.h"
-#include "startup/PlatformContext.h"
 #include "startup/Main.h"
 
 int main(int argc, char** argv) {
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
             vx::Settings::instance().clear();
             throw vx::Error(vx::err::PathFileAccess, problema);
         }
-        vx::ctx().sPasswordBD = vx::Settings::instance().value(vx::setting::JetPassword);
+        vx::credenciales().setPasswordBD(vx::Settings::instance().value(vx::setting::JetPassword));
         vx::Main();
     } catch (const vx::ProgramEnd& end) {
         vx::gui::LauncherApplication::terminaElProceso(end.exitCode);

@@ -7,8 +7,13 @@
 
 #include "content/SignatureCheck.h"
 #include "content/jrDownload.h"
-#include "database/ConnLocalBD.h"
+#include "core/Dialogs.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "core/Version.h"
+#include "database/BaseDeLaPlataforma.h"
 #include "database/ConnectionRegistry.h"
+#include "database/PlatformProfile.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -16,16 +21,10 @@
 #include "platform/ProgramEnd.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/PlatformProfile.h"
-#include "startup/Version.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {
 
-const QString kParrafo = QStringLiteral("\r\n\r\n");
 
 constexpr int kModoServidorEscolar = 1;
 constexpr int kModoDescarga = 2;
@@ -181,8 +180,7 @@ void cmdActualizaElSistemaClick() {
         PlatformContext& c = ctx();
         p.step(100);
         if (MsgBox("Para actualizar el sistema es necesario cerrar esta aplicación" + kParrafo +
-                       "¿Deseas continuar?",
-                   324) != vbYes)
+                       "¿Deseas continuar?", vbYesNo | vbInformation | vbDefaultButton2) != vbYes)
             return;
 
         p.step(110);
@@ -207,7 +205,7 @@ void cmdActualizaElSistemaClick() {
                 if (DownExe()) break;
                 p.step(150);
                 if (intento == kIntentosDeDescarga) {
-                    MsgBox(mensajeSinDescarga(), 64);
+                    MsgBox(mensajeSinDescarga(), vbInformation);
                     return;
                 }
                 doEvents();
@@ -227,8 +225,7 @@ void cmdActualizaElSistemaClick() {
         }
         if (!files::exists(motor)) {
             MsgBox("No es posible actualizar el sistema en este equipo porque no se encontró el Motor de "
-                   "actualizaciones Veltrano.",
-                   64);
+                   "actualizaciones Veltrano.", vbInformation);
             return;
         }
         p.step(170);

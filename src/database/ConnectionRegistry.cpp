@@ -1,11 +1,12 @@
 #include "database/ConnectionRegistry.h"
 
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 
@@ -60,7 +61,7 @@ bool ConectaVXDataBase() {
             }
             p.step(110);
             cn = std::make_shared<db::Connection>();
-            cn->setConnectionString(CadenaDeConexionJet(RutaBaseDeLaEstacion(), ctx().sPasswordBD));
+            cn->setConnectionString(CadenaDeConexionJet(RutaBaseDeLaEstacion(), credenciales().passwordBD()));
             cn->setMode(db::adModeShareDenyNone);
             p.step(120);
             cn->open();

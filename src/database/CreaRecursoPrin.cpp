@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/Procedure.h"
 #include "platform/AtomicWrite.h"
 #include "platform/Error.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 

@@ -1,6 +1,6 @@
 #include <sqlcipher/sqlite3.h>
 
-#include "database/ConnLocalBD.h"
+#include "database/BaseDeLaPlataforma.h"
 
 namespace vx::db {
 

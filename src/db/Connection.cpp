@@ -1,6 +1,8 @@
 #include "db/Connection.h"
 
 #include <chrono>
+#include <mutex>
+#include <optional>
 
 #include "db/Cursor.h"
 #include "db/DbError.h"
@@ -17,7 +19,45 @@ namespace {
 [[noreturn]] void openObject() {
     fail(dberr::ObjectOpen, "Operation is not allowed when the object is open.");
 }
+struct StatementFault {
+    std::mutex mutex;
+    int remaining = 0;  // statements until the failing one; 0: off
+    int counted = 0;
+    QString onConnection;
+    std::optional<vx::Error> error;
+};
+
+StatementFault& statementFault() {
+    static StatementFault fault;
+    return fault;
+}
+
+void countStatement(const QString& connectionString) {
+    StatementFault& f = statementFault();
+    std::lock_guard lock(f.mutex);
+    if (f.remaining == 0) return;
+    if (!f.onConnection.isEmpty() && !connectionString.contains(f.onConnection)) return;
+    ++f.counted;
+    if (--f.remaining == 0) throw *f.error;
+}
 }  // namespace
+
+namespace fault {
+void failStatement(int nth, const vx::Error& error, const QString& onConnection) {
+    StatementFault& f = statementFault();
+    std::lock_guard lock(f.mutex);
+    f.remaining = nth > 0 ? nth : 0;
+    f.counted = 0;
+    f.onConnection = onConnection;
+    f.error = error;
+}
+
+int statementsCounted() {
+    StatementFault& f = statementFault();
+    std::lock_guard lock(f.mutex);
+    return f.counted;
+}
+}  // namespace fault
 
 Connection::Connection() = default;
 
@@ -141,6 +181,7 @@ void Connection::close() {
 Recordset Connection::execute(const QString& sql, const QVariantList& params) {
     confirmIntegrity();
     if (!isOpen()) closedObject();
+    countStatement(connectionString_);
     return Recordset(engine_->execute(sql, params));
 }
 

@@ -16,6 +16,8 @@
 #include <future>
 #include <memory>
 
+#include "platform/Error.h"
+
 #include "db/Value.h"
 
 namespace vx::db {
@@ -131,6 +133,15 @@ private:
     Settings pendingSettings_;
     std::future<void> integrity_;
 };
+
+namespace fault {
+// Makes the nth statement from now (1: the next one) that runs on a connection whose
+// string contains `onConnection` (any connection when empty) fail with `error`, before
+// it reaches the engine: the failure paths a damaged file cannot reach. Process-wide;
+// nth = 0 ends it. Returns how many statements the last arming counted.
+void failStatement(int nth, const vx::Error& error, const QString& onConnection = {});
+int statementsCounted();
+}  // namespace fault
 
 // Parsed connection string: keys upper-cased, values trimmed.
 struct ConnectionString {

@@ -3,7 +3,7 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "ui/Palette.h"
+#include "core/Palette.h"
 
 namespace vx::gui {
 

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "core/Palette.h"
 #include "gui/Apariencia.h"
-#include "ui/Palette.h"
 
 namespace vx::gui {
 

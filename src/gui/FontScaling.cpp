@@ -11,9 +11,9 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "core/Procedure.h"
+#include "core/TamanoDeFuente.h"
 #include "gui/ProgressStrip.h"
-#include "ui/Procedure.h"
-#include "ui/TamanoDeFuente.h"
 
 namespace vx::gui {
 namespace {

@@ -6,9 +6,9 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include "core/Palette.h"
 #include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
-#include "ui/Palette.h"
 
 namespace vx::gui {
 namespace {

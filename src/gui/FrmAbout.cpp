@@ -5,11 +5,11 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "database/ConnLocalBD.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
 #include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
-#include "startup/PlatformContext.h"
-#include "ui/Procedure.h"
+#include "login/ConnLocalBD.h"
 
 namespace vx::gui {
 

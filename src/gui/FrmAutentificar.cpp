@@ -9,16 +9,15 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "core/Palette.h"
+#include "core/Procedure.h"
 #include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
 #include "gui/FontScaling.h"
 #include "gui/MarcaDeCierre.h"
-#include "login/Enlaces.h"
 #include "profile/Autentificar.h"
 #include "profile/CamposOK.h"
 #include "profile/Perfil.h"
-#include "ui/Palette.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {
@@ -430,15 +429,6 @@ void FrmAutentificar::showEvent(QShowEvent* event) {
     }
     activateWindow();
     picdeslizante_->setFocus(Qt::OtherFocusReason);
-}
-
-void InstalaFrmAutentificar(QWidget* frmLogIn) {
-    QPointer<QWidget> llamador(frmLogIn);
-    setFormularioDeAutentificacion([llamador] {
-        FrmAutentificar form(llamador.data());
-        form.exec();
-    });
-    enlacesDelLogin().muestraFrmAutentificar = &MuestraFormularioDeAutentificacion;
 }
 
 }  // namespace vx

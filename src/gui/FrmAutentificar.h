@@ -82,8 +82,4 @@ private:
     MarcaDeCierre* cmdCancelarBlanco_ = nullptr;
 };
 
-// Makes MuestraFormularioDeAutentificacion show this form modally over frmLogIn, and
-// installs it as the login's profile confirmation (enlacesDelLogin().muestraFrmAutentificar).
-void InstalaFrmAutentificar(QWidget* frmLogIn);
-
 }  // namespace vx

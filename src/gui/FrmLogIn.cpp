@@ -1,7 +1,6 @@
 #include "gui/FrmLogIn.h"
 
 #include "gui/FraUSB.h"
-#include "maintenance/UsbEnlaces.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +14,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "core/Palette.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "core/Version.h"
 #include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
 #include "gui/FontScaling.h"
@@ -27,10 +30,6 @@
 #include "platform/ProgramEnd.h"
 #include "startup/CierreDelLanzador.h"
 #include "startup/InicioDelLogin.h"
-#include "startup/PlatformContext.h"
-#include "startup/Version.h"
-#include "ui/Palette.h"
-#include "ui/Procedure.h"
 
 namespace vx::gui {
 namespace {
@@ -105,15 +104,14 @@ FrmLogIn::FrmLogIn() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
         p.step(130);
         tmrVisible_->start();
     });
-    setLoginView(this);
-    setRepairView(this);
 }
 
 FrmLogIn::~FrmLogIn() {
-    if (loginView() == this) setLoginView(nullptr);
-    if (repairView() == this) setRepairView(nullptr);
+    emit seDescarta();
     if (unica() == this) unica() = nullptr;
 }
+
+SincronizacionUSB& FrmLogIn::usb() { return FraUSB_->logica(); }
 
 FrmLogIn* FrmLogIn::muestra() {
     if (!unica()) unica() = new FrmLogIn;
@@ -153,7 +151,6 @@ void FrmLogIn::creaControles() {
     FraUSB_ = new FraUSB(this);
     FraUSB_->setPanelDeLogin(picdeslizante_);
     connect(FraUSB_, &FraUSB::lblCerrar_Click, this, [this] { lblCancelar_Click(); });
-    InstalaEnlacesDeSincronizacion(FraUSB_->logica());
 
     new HoverReset({picAceptar_, picCancelar_}, {this, picSplash_, picdeslizante_}, this);
     new HoverReset({picmnuReparar_, picCommand2_}, {picRepararBase_}, this);

@@ -6,9 +6,13 @@
 #include <QWidget>
 #include <functional>
 
-#include "login/LoginView.h"
-#include "maintenance/RepairView.h"
+#include "core/LoginView.h"
 #include "login/TeclasDelLogin.h"
+#include "maintenance/RepairView.h"
+
+namespace vx {
+class SincronizacionUSB;
+}  // namespace vx
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +38,9 @@ public:
     static FrmLogIn* muestra();
     static FrmLogIn* instance();
     static void descarta();  // deletes the window without closing it (tests, restarts)
+
+    // The USB panel's logic, which the login's USB links call while the window lives.
+    SincronizacionUSB& usb();
 
     // What "Entrar" and "Intentar reparar" run; the program wires them.
     void setOnEntrar(std::function<void()> f) { onEntrar_ = std::move(f); }
@@ -96,6 +103,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+signals:
+    // First thing the destructor does, while the window is still whole: what was
+    // linked to it is taken back here.
+    void seDescarta();
 
 private:
     void creaControles();

@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
 #include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
 #include "platform/ProgramEnd.h"
-#include "startup/PlatformContext.h"
-#include "ui/Procedure.h"
 
 namespace vx::gui {
 

@@ -1,5 +1,7 @@
 #include "gui/LauncherApplication.h"
 
+#include "core/Credenciales.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -18,6 +20,8 @@ bool LauncherApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void LauncherApplication::terminaElProceso(int exitCode) {
+    // _exit skips every destructor: the secrets are wiped here or not at all.
+    credenciales().olvidaTodo();
     std::fflush(nullptr);
     ::_exit(exitCode);
 }

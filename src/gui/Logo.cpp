@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/Palette.h"
 #include "gui/Apariencia.h"
-#include "ui/Palette.h"
 
 namespace vx::gui {
 

@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "core/Palette.h"
 #include "gui/Apariencia.h"
-#include "ui/Palette.h"
 
 namespace vx {
 

@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "ui/Procedure.h"
+#include "core/Procedure.h"
 
 namespace vx::gui {
 

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "ui/BarraProgreso.h"
+#include "core/BarraProgreso.h"
 
 namespace vx::gui {
 

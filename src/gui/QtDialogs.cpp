@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "ui/ApplicationTitle.h"
+#include "core/ApplicationTitle.h"
 
 namespace vx {
 namespace {

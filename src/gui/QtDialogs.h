@@ -2,7 +2,7 @@
 // Message boxes and the folder chooser on Qt widgets, with the look and answers of
 // the platform's standard message box: Spanish buttons, the icon, buttons and
 // default button of the style value, and Yes/No questions that only close by an answer.
-#include "ui/Dialogs.h"
+#include "core/Dialogs.h"
 
 class QWidget;
 

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "core/Palette.h"
 #include "gui/Apariencia.h"
 #include "gui/FlatButton.h"
-#include "ui/Palette.h"
 
 namespace vx::gui {
 

@@ -4,7 +4,7 @@
 // heading, a location box and two flat buttons ("Cancelar" left, the action right).
 #include <QDialog>
 
-#include "database/SeleccionDeRuta.h"
+#include "startup/SeleccionDeRuta.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,10 +1,10 @@
 // The small reads and writes of the local validation around one user.
 #include <limits>
 
-#include "database/ConnLocalBD.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "login/ConnLocalBD.h"
 #include "login/ValidacionLocal.h"
-#include "startup/PlatformContext.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 

@@ -1,7 +1,7 @@
 #include "login/Enlaces.h"
 
+#include "core/Procedure.h"
 #include "login/ValidacionCloud.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {

@@ -1,28 +1,28 @@
 #include "login/LoginFlow.h"
 
-#include "database/ConnLocalBD.h"
+#include "core/Credenciales.h"
+#include "core/Dialogs.h"
+#include "core/LoginView.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
 #include "database/ConnectionRegistry.h"
-#include "database/ServerConnections.h"
+#include "login/ConnLocalBD.h"
 #include "login/Enlaces.h"
-#include "login/LoginView.h"
 #include "login/Panel.h"
+#include "login/ParametrosDeLaPlataforma.h"
 #include "login/Recordar.h"
+#include "login/ServerConnections.h"
 #include "login/ValidacionLocal.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
-#include "startup/PlatformContext.h"
-#include "startup/PlatformProfile.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 #include "workstation/Cifrado.h"
 
 namespace vx {
 namespace {
 
-const QString kParrafo = QStringLiteral("\r\n\r\n");
 const QString kEnProcesoDeActualizacion =
     "El sistema Veltrano Local se encuentra en proceso de Actualización de parámetros." + kParrafo +
     "Comenta con el Administrador Veltrano de tu Institución que finalice el proceso para que el sistema esté "
@@ -54,7 +54,7 @@ void rechazaElID(ILoginView& v, const QString& texto) {
     v.setLoginPanelVisible(true);
     v.focusField(ILoginView::Field::Id);
     v.setFieldsLocked(false);
-    MsgBox(texto, 64);
+    MsgBox(texto, vbInformation);
 }
 
 void muestraPanelDeReparacion(ILoginView& v) {
@@ -116,7 +116,7 @@ void cmdAceptar_Click() {
             if (DBServer()) {
                 v.setDivisionProgress(20);
                 dejaCorrerEventos();
-                if (c.sContrasena.trimmed().isEmpty()) c.sContrasena = contrasena;
+                if (credenciales().contrasena().trimmed().isEmpty()) credenciales().setContrasena(contrasena);
                 enlace::ValUserPassWeb(id, usuario, contrasena);
                 validacionEjecutada = true;
             }
@@ -129,11 +129,11 @@ void cmdAceptar_Click() {
             p.step(310);
             if (ConnLocalBD()) {
                 v.setDivisionProgress(20);
-                if (c.sContrasena.isEmpty()) c.sContrasena = v.passText();
+                if (credenciales().contrasena().isEmpty()) credenciales().setContrasena(v.passText());
                 p.step(320);
                 if (!Validaciones()) End();
                 QString usuarioTecleado = usuario;
-                QString contrasenaTecleada = c.sContrasena.trimmed();
+                QString contrasenaTecleada = credenciales().contrasena().trimmed();
                 ValUserPass(usuarioTecleado, contrasenaTecleada);
                 validacionEjecutada = true;
                 c.bPrimeraVez = false;
@@ -154,8 +154,7 @@ void cmdAceptar_Click() {
                            kParrafo +
                            "Para hacerlo, dirígete al equipo que contiene la Base de datos Veltrano e ingrese al "
                            "sistema con claves de Administrador Veltrano o ponte en contacto con el Centro de "
-                           "Atención Veltrano.",
-                       64);
+                           "Atención Veltrano.", vbInformation);
                 return;
             }
         }
@@ -164,7 +163,7 @@ void cmdAceptar_Click() {
         p.step(500);
         dejaCorrerEventos();
         // A password typed for one attempt never serves the next one.
-        if (validacionEjecutada) c.sContrasena.clear();
+        if (validacionEjecutada) credenciales().olvidaElIntento();
         if (!validacionEjecutada || !c.bAccesoValido) return;
         v.setDivisionProgress(60);
         dejaCorrerEventos();
@@ -186,8 +185,7 @@ void cmdAceptar_Click() {
                 if (c.sComparacionVersion == QLatin1String("Menor")) {
                     MsgBox(QStringLiteral(
                                "El Sistema Veltrano instalado en este equipo necesita actualizarse a la versión más "
-                               "reciente."),
-                           64);
+                               "reciente."),vbInformation);
                     return;
                 }
             }
@@ -203,7 +201,7 @@ void cmdAceptar_Click() {
                     v.setEntrarVisible(false);
                     enlace::SincronizarDesdeUSB();
                 } else {
-                    MsgBox(kEnProcesoDeActualizacion, 64);
+                    MsgBox(kEnProcesoDeActualizacion, vbInformation);
                 }
                 return;
             }
@@ -241,10 +239,10 @@ void cmdAceptar_Click() {
         p.step(610);
         QString contrasenaCifrada;
         if (c.iVersionPlataforma == 2) {
-            contrasenaCifrada = Cifrar(c.sContrasenaCloud);
+            contrasenaCifrada = Cifrar(credenciales().contrasenaCloud());
             c.sRutaBDLocal = QStringLiteral("cloud");
         } else {
-            contrasenaCifrada = Cifrar(c.sPasswordBD);
+            contrasenaCifrada = Cifrar(credenciales().passwordBD());
         }
         p.step(620);
         if (c.sIdInstitucion.size() == 6) c.sIdInstitucion += c.sTerminacionID;
@@ -258,7 +256,7 @@ void cmdAceptar_Click() {
         if (!files::exists(carpeta + "/" + panel.archivoRevisado)) {
             p.step(640);
             if (c.sNivel == QLatin1String("4")) v.clearUserAndPassForTeacher();
-            MsgBox(panel.mensajeSiFalta, 64);
+            MsgBox(panel.mensajeSiFalta, vbInformation);
             return;
         }
         p.step(650);
@@ -271,6 +269,7 @@ void cmdAceptar_Click() {
             throw Error(err::FileNotFound, "No se pudo iniciar " + panel.archivoIniciado);
 
         p.step(660);
+        credenciales().olvidaTodo();
         dejaCorrerEventos();
         cierra(c.cnLocalBD);
         pause(1000);

@@ -1,11 +1,11 @@
 #include "login/Recordar.h"
 
+#include "core/LoginView.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
 #include "database/ConnectionRegistry.h"
-#include "login/LoginView.h"
 #include "platform/AppPaths.h"
 #include "platform/Services.h"
-#include "startup/PlatformContext.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {

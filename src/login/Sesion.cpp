@@ -2,18 +2,17 @@
 
 #include <QLocale>
 
-#include "database/ConnLocalBD.h"
-#include "database/ServerConnections.h"
+#include "core/Dialogs.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "core/Version.h"
+#include "login/ConnLocalBD.h"
+#include "login/ServerConnections.h"
 #include "platform/Services.h"
-#include "startup/PlatformContext.h"
-#include "startup/Version.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 #include "workstation/EntornoVeltrano.h"
 
 namespace vx {
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kSesionEnOtroEquipo =
     QStringLiteral("El sistema detectó que ya existe una sesión iniciada con tus claves de acceso en otro equipo.");
 }  // namespace
@@ -58,8 +57,7 @@ bool ValidaSesion(const QString& sIdUsuarioSesion, bool bPreguntar) {
         }
         p.step(150);
         if (bPreguntar) {
-            if (MsgBox(kSesionEnOtroEquipo + kCrLf + kCrLf + "¿Quieres cerrar la sesión y trabajar en este equipo?",
-                       36) == vbYes) {
+            if (MsgBox(kSesionEnOtroEquipo + kCrLf + kCrLf + "¿Quieres cerrar la sesión y trabajar en este equipo?", vbYesNo | vbQuestion) == vbYes) {
                 tomaLaSesion();
                 result = true;
             } else {
@@ -68,8 +66,7 @@ bool ValidaSesion(const QString& sIdUsuarioSesion, bool bPreguntar) {
             return;
         }
         c.bSesionOcupada = true;
-        MsgBox(kSesionEnOtroEquipo + kCrLf + kCrLf + "Tu sesión en esta PC se cerrará y será necesario que vuelvas a ingresar.",
-               64);
+        MsgBox(kSesionEnOtroEquipo + kCrLf + kCrLf + "Tu sesión en esta PC se cerrará y será necesario que vuelvas a ingresar.", vbInformation);
         rs.close();
         End();
     });
@@ -142,8 +139,7 @@ bool PerfilAdministrador() {
         p.step(110);
         const QString usuario = UsuarioActual();
         MsgBox("ATENCIÓN:" + kCrLf + kCrLf + usuario + kCrLf + kCrLf + "El Usuario actual en esta PC (" + usuario +
-                   ") no tiene Perfil de Administrador.",
-               64);
+                   ") no tiene Perfil de Administrador.", vbInformation);
     });
     return result;
 }

@@ -1,6 +1,6 @@
 #include "login/TeclasDelLogin.h"
 
-#include "login/LoginView.h"
+#include "core/LoginView.h"
 
 namespace vx {
 

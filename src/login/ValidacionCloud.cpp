@@ -1,24 +1,24 @@
 #include "login/ValidacionCloud.h"
 
 #include "content/ActualizacionDelSistema.h"
-#include "database/ConnLocalBD.h"
+#include "core/Credenciales.h"
+#include "core/DateFormats.h"
+#include "core/Dialogs.h"
+#include "core/LoginView.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "core/Version.h"
 #include "database/ConnectionRegistry.h"
-#include "database/ServerConnections.h"
+#include "login/ConnLocalBD.h"
 #include "login/Enlaces.h"
-#include "login/LoginView.h"
+#include "login/ServerConnections.h"
 #include "login/Sesion.h"
 #include "login/ValidacionLocal.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/Version.h"
-#include "ui/DateFormats.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {
 
-const QString kParrafo = QStringLiteral("\r\n\r\n");
 
 void progreso(int valor) {
     if (ILoginView* v = loginView()) v->setProgress(valor);
@@ -38,7 +38,7 @@ QString limpia(const QString& texto) { return texto.trimmed().remove('\'').remov
 // A refused ID or institution: the focus goes back to the ID and the distributor is let go,
 // so the next attempt looks its distributor up again.
 void rechaza(const QString& texto, db::Recordset& rs) {
-    MsgBox(texto, 64);
+    MsgBox(texto, vbInformation);
     if (ILoginView* v = loginView()) v->focusField(ILoginView::Field::Id);
     rs.close();
     cierra(ctx().cnServidor);
@@ -76,8 +76,7 @@ bool ofreceLaVersionNueva() {
     rs.close();
     if (!nueva) return false;
     if (MsgBox("Hay una nueva versión de la Plataforma Veltrano disponible." + kParrafo +
-                   "¿Deseas actualizar el sistema instalado en esta PC en este momento?",
-               324) != vbYes)
+                   "¿Deseas actualizar el sistema instalado en esta PC en este momento?", vbYesNo | vbInformation | vbDefaultButton2) != vbYes)
         return false;
     ILoginView* v = loginView();
     if (v) {
@@ -161,7 +160,7 @@ void ValUserPassWeb(const QString& sIdTecleado, const QString& sUsuarioTecleado,
 
         p.step(170);
         c.sCadenaCloudDeLaInstitucion = baseCloud;
-        c.sCadenaDeConexionCloud = CadenaDeConexionServidor(baseCloud);
+        credenciales().setCadenaDeConexionCloud(CadenaDeConexionServidor(baseCloud));
         c.iDiasDeVigenciaDeAlumnos = diasDeVigencia;
         progreso(70);
 
@@ -223,7 +222,7 @@ bool UsuarioCloudValido(const QString& sUsuarioTecleado, const QString& sContras
                            "usu_hab FROM TBL_ALUMNOS WHERE usu_usu = ? AND usu_con = ? ORDER BY usu_ide"),
             {sUsuarioTecleado, sContrasenaTecleada});
         if (rs.eof()) {
-            if (bMostrarMensajes) MsgBox(QStringLiteral("El Nombre de usuario o la Contraseña no son válidos."), 64);
+            if (bMostrarMensajes) MsgBox(QStringLiteral("El Nombre de usuario o la Contraseña no son válidos."), vbInformation);
             return;
         }
 
@@ -233,8 +232,7 @@ bool UsuarioCloudValido(const QString& sUsuarioTecleado, const QString& sContras
         if (!habilitado.isNull() && habilitado.toInt() == 0) {
             if (bMostrarMensajes)
                 MsgBox((rs["usu_nom"].text() + " " + rs["usu_ape"].text()).trimmed() +
-                           ", tu cuenta se encuentra inactiva." + kParrafo + textoDeCuentaInactiva(letraDelID),
-                       64);
+                           ", tu cuenta se encuentra inactiva." + kParrafo + textoDeCuentaInactiva(letraDelID),vbInformation);
             return;
         }
 
@@ -247,7 +245,7 @@ bool UsuarioCloudValido(const QString& sUsuarioTecleado, const QString& sContras
         copia("usu_cor", [&](const db::Value& v) { c.sCorreo = v.text(); });
         copia("usu_nom", [&](const db::Value& v) { c.sNombre = v.text(); });
         copia("usu_ape", [&](const db::Value& v) { c.sApellidos = v.text(); });
-        copia("usu_con", [&](const db::Value& v) { c.sContrasena = v.text(); });
+        copia("usu_con", [&](const db::Value& v) { credenciales().setContrasena(v.text()); });
         copia("usu_usu", [&](const db::Value& v) { c.sUsuario = v.text(); });
         copia("cRojo", [&](const db::Value& v) { c.lCRojo = v.toInt(); });
         copia("cscreen", [&](const db::Value& v) { c.sCScreen = v.text(); });
@@ -286,14 +284,12 @@ bool UsuarioCloudValido(const QString& sUsuarioTecleado, const QString& sContras
                     result = false;
                     if (bMostrarMensajes)
                         MsgBox(rs["usu_nom"].text() + ", tu membresía Veltrano ha terminado. (" +
-                                   fechaConMesCorto(vigencia) + ")",
-                               64);
+                                   fechaConMesCorto(vigencia) + ")", vbInformation);
                 }
             } else {
                 result = false;
                 MsgBox(c.sNombre + " tu membresía se encuentra inactiva." + kParrafo +
-                           "Consulta con tu Profesor o con el Administrador Veltrano de tu Institución.",
-                       64);
+                           "Consulta con tu Profesor o con el Administrador Veltrano de tu Institución.", vbInformation);
             }
         }
 

@@ -1,20 +1,21 @@
 #include "login/ValidacionLocal.h"
 
-#include "database/ServerConnections.h"
+#include "core/Credenciales.h"
+#include "core/Dialogs.h"
+#include "core/LoginView.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "core/Version.h"
 #include "login/Enlaces.h"
-#include "login/LoginView.h"
+#include "login/ParametrosDeLaPlataforma.h"
+#include "login/ServerConnections.h"
 #include "login/Sesion.h"
 #include "platform/Convert.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/PlatformProfile.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {
 
-const QString kParrafo = QStringLiteral("\r\n\r\n");
 
 QString contactoDeSoporte() { return Settings::instance().value(setting::SupportContact, QString()); }
 
@@ -62,8 +63,7 @@ bool Validaciones() {
             cierra(c.cnLocalBD);
             cierra(c.cnVXDataBase);
             MsgBox("El sistema no se encuentra disponible en este momento." + kParrafo +
-                       "Consulta con el Administrador Veltrano de tu Institución",
-                   64);
+                       "Consulta con el Administrador Veltrano de tu Institución", vbInformation);
             End();
         }
         p.step(120);
@@ -102,8 +102,7 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
         if (rs.eof()) {
             p.step(120);
             MsgBox("Nombre de Usuario o Contraseña incorrectos. " + kParrafo +
-                       "Verifica que tus claves de acceso son correctas.",
-                   64);
+                       "Verifica que tus claves de acceso son correctas.", vbInformation);
             enfocaUsuario();
             rs.close();
             return;
@@ -114,8 +113,7 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
         if (rs["usu_FechaVigencia"].isNull() && CInt(rs["usu_per_ide"].toString().trimmed()) != 8) {
             MsgBox("Tu periodo de vigencia en el Sistema Veltrano no ha sido establecido." + kParrafo +
                        "Si requieres ayuda, consulta al Centro de Atención Veltrano. (Correo electrónico: " +
-                       contactoDeSoporte() + ")",
-                   64);
+                       contactoDeSoporte() + ")", vbInformation);
             enfocaUsuario();
             rs.close();
             return;
@@ -123,7 +121,7 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
 
         p.step(140);
         c.sUsuario = rs["usu_usu"].toString().trimmed();
-        c.sContrasena = sContrasenaTecleada;
+        credenciales().setContrasena(sContrasenaTecleada);
         c.sIdUsuario = rs["usu_ide"].toString().trimmed();
 
         p.step(150);
@@ -173,8 +171,7 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
                            "este equipo sea actualizada." +
                            kParrafo +
                            "Consulta con el Administrador Veltrano de tu Institución para saber cuándo estará "
-                           "disponible el acceso al sistema.",
-                       64);
+                           "disponible el acceso al sistema.", vbInformation);
                 rs.close();
                 cierra(c.cnVXDataBase);
                 cierra(c.cnLocalBD);
@@ -197,8 +194,7 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
                     MsgBox("Tu periodo de vigencia en el Sistema Veltrano ha terminado." + kParrafo +
                                "Consulta con tu Profesor o ponte en contacto con el Centro de Atención Veltrano. "
                                "(Correo electrónico: " +
-                               contactoDeSoporte() + ")",
-                           64);
+                               contactoDeSoporte() + ")", vbInformation);
                     rs.close();
                     return;
                 }
@@ -209,8 +205,7 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
         progreso(30);
         c.sNombreCompleto = c.sNombre + " " + c.sApellidos;
         if (habilitado != QLatin1String("1")) {
-            MsgBox(c.sNombreCompleto + ", tu cuenta se encuentra inactiva." + kParrafo + textoDeCuentaInactiva(c.sNivel),
-                   64);
+            MsgBox(c.sNombreCompleto + ", tu cuenta se encuentra inactiva." + kParrafo + textoDeCuentaInactiva(c.sNivel),vbInformation);
             rs.close();
             return;
         }
@@ -223,8 +218,7 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
         p.step(260);
         if (rs["usu_sta_reg"].toInt() == 3) {
             MsgBox("Lo sentimos  " + c.sNombreCompleto + ", tu cuenta se encuentra inactiva en el sistema." +
-                       kParrafo + "Consulta con tu Profesor o con el Administrador Veltrano de tu Institución",
-                   64);
+                       kParrafo + "Consulta con tu Profesor o con el Administrador Veltrano de tu Institución", vbInformation);
             rs.close();
             return;
         }
@@ -239,10 +233,9 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
                        "datos local." +
                            kParrafo +
                            "Ponte en contacto con el Centro de Atención Veltrano para recibir orientaciones de cómo "
-                           "actualizar tu Base de datos",
-                       64);
+                           "actualizar tu Base de datos", vbInformation);
             else
-                MsgBox("Esta operación está reservada para el Administrador o el Coordinador Veltrano", 64);
+                MsgBox("Esta operación está reservada para el Administrador o el Coordinador Veltrano", vbInformation);
         } else {
             p.step(290);
             progreso(36);
@@ -254,8 +247,7 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
                     MsgBox("El sistema Veltrano Local se encuentra en proceso de Actualización de parámetros." +
                                kParrafo +
                                "Comenta con el Administrador Veltrano de tu Institución que finalice el proceso "
-                               "para que el sistema esté disponible.",
-                           64);
+                               "para que el sistema esté disponible.", vbInformation);
             } else if (c.bAutentificado) {
                 p.step(300);
                 AbrirSesion();

@@ -1,9 +1,9 @@
 #include "maintenance/CopyOrder.h"
 
+#include "core/Procedure.h"
 #include "db/Connection.h"
 #include "db/SqlCipherEngine.h"
 #include "db/Value.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 

@@ -2,13 +2,13 @@
 
 #include <QSet>
 
+#include "core/Dialogs.h"
+#include "core/Procedure.h"
 #include "db/Connection.h"
 #include "db/Engine.h"
 #include "maintenance/CopyOrder.h"
 #include "maintenance/MaintenanceSupport.h"
 #include "maintenance/RepairView.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 
@@ -25,15 +25,21 @@ QString enNueva(const QString& tabla) { return QStringLiteral("main.") + quote(t
 // is never replaced by an incomplete one.
 bool soloDeEstaFila(const Error& e) { return e.errorClass() == ErrorClass::Other; }
 
+// A table that cannot be read is missing; a file that cannot be read is not a missing
+// table: that failure stops the copy instead of leaving the table's rows behind.
 bool existeTabla(db::Connection& cn, const QString& tablaCompleta, const char* procedimiento) {
     bool result = false;
     Procedure p(QStringLiteral("GenCode"), QString::fromLatin1(procedimiento));
-    p.run([&] {
+    const bool ok = p.tryRun([&] {
         p.step(100);
         // The whole statement is prepared and run; no row needs to travel.
         cn.execute("SELECT * FROM " + tablaCompleta + " WHERE 0 = 1");
         result = true;
     });
+    if (!ok) {
+        if (!soloDeEstaFila(*p.failure())) throw *p.failure();
+        p.log(*p.failure());
+    }
     return result;
 }
 
@@ -241,7 +247,7 @@ bool CopiaDatosALaNuevaBaseDeDatos(const QString& RutaAnterior, const QString& R
     });
     if (ok) return true;
     const Error e = *p.failure();
-    MsgBox(e.text() + kParrafo + QStringLiteral("CopiaDatosALaNuevaBaseDeDatos"), 0);
+    MsgBox(e.text() + kParrafo + QStringLiteral("CopiaDatosALaNuevaBaseDeDatos"), vbOKOnly);
     p.log(e);
     return false;
 }

@@ -1,9 +1,9 @@
 #include "maintenance/FolderSecurity.h"
 
+#include "core/Procedure.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 

@@ -1,15 +1,16 @@
 #include "maintenance/MaintenanceSupport.h"
 
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
 
 namespace vx {
 
 QString ContrasenaJet() {
-    const QString enUso = ctx().sPasswordBD;
+    const QString enUso = credenciales().passwordBD();
     return enUso.isEmpty() ? Settings::instance().value(setting::JetPassword, QString()) : enUso;
 }
 

@@ -2,14 +2,12 @@
 // Small pieces the repair and the upgrade share.
 #include <QString>
 
+#include "core/Dialogs.h"
 #include "platform/ProgramEnd.h"
 
 namespace vx {
 
-// Paragraph break of the messages.
-inline const QString kParrafo = QStringLiteral("\r\n\r\n");
-
-// The Jet database password of the run (sPasswordBD), else the installed one.
+// The Jet database password of the run (the holder of the credentials), else the installed one.
 QString ContrasenaJet();
 
 // Closes cnVXDataBase and cnLocalBD when open.

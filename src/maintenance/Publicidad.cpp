@@ -1,11 +1,11 @@
 #include "maintenance/Publicidad.h"
 
-#include "database/ConnLocalBD.h"
+#include "core/Procedure.h"
+#include "login/ConnLocalBD.h"
 #include "maintenance/SincronizacionUSB.h"
 #include "maintenance/UsbUnidades.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {

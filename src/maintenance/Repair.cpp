@@ -4,8 +4,11 @@
 
 #include <QFile>
 
-#include "database/ConnLocalBD.h"
+#include "core/Dialogs.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
 #include "database/ConnectionRegistry.h"
+#include "login/ConnLocalBD.h"
 #include "maintenance/FolderSecurity.h"
 #include "maintenance/MaintenanceSupport.h"
 #include "maintenance/RepairFiles.h"
@@ -15,9 +18,6 @@
 #include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 
@@ -122,8 +122,7 @@ private:
             if (ElArchivoHaSidoCreado(applicationFolder(), o_.markerWaitSeconds, QStringLiteral("FrmLogIn"))) break;
             p_.step(140);
             if (MsgBox(QStringLiteral("El sistema operativo está tardando para responder a esta aplicación.") +
-                           kParrafo + QStringLiteral("Quieres seguir esperando?"),
-                       68) != vbYes) {
+                           kParrafo + QStringLiteral("Quieres seguir esperando?"),vbYesNo | vbInformation) != vbYes) {
                 strip_.hide();
                 CierraYLiberaLasConexiones();
                 End();
@@ -188,8 +187,7 @@ private:
         strip_.hide();
         if (view_) view_->setRepairPanelVisible(false);
         MsgBox(QStringLiteral("La Base de datos ha sido reparada con éxito.") + kParrafo +
-                   QStringLiteral("El sistema se cerrará y será necesario que vuelvas a firmarte"),
-               64);
+                   QStringLiteral("El sistema se cerrará y será necesario que vuelvas a firmarte"),vbInformation);
         p_.step(230);
         ReiniciaElLanzador();
     }
@@ -212,7 +210,7 @@ private:
         if (danadaGuardada_ && !reconstruida_) {
             if (SinImportarFallas([&] { files::copyFile(a_.danadaMdb, a_.base, true); })) borraSiExiste(a_.danadaMdb);
         }
-        MsgBox(textoDeSoloLectura(a_.carpeta), 64);
+        MsgBox(textoDeSoloLectura(a_.carpeta), vbInformation);
         p_.log(e);
         End();
     }

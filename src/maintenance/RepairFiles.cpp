@@ -1,6 +1,6 @@
 #include "maintenance/RepairFiles.h"
 
-#include "database/ConnLocalBD.h"
+#include "login/ConnLocalBD.h"
 #include "platform/Files.h"
 
 namespace vx {

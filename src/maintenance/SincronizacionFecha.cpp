@@ -1,16 +1,15 @@
 #include "maintenance/SincronizacionFecha.h"
 
+#include "core/Dialogs.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "login/ParametrosDeLaPlataforma.h"
 #include "platform/Convert.h"
 #include "platform/Services.h"
-#include "startup/PlatformContext.h"
-#include "startup/PlatformProfile.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {
 
-const QString kParrafo = QStringLiteral("\r\n\r\n");
 const QString kSeEjecutaraAlIngresar =
     QStringLiteral("Una vez que ingreses, este proceso se ejecutará automáticamente.");
 
@@ -53,18 +52,16 @@ bool ValidaFechaDeUltimaSincronizacion() {
         if (CInt(c.sNivel) > 3) {
             result = true;
             if (c.bObligarActualizarParametros)
-                MsgBox("Es necesario actualizar los parámetros del sistema." + kParrafo + kSeEjecutaraAlIngresar, 48);
+                MsgBox("Es necesario actualizar los parámetros del sistema." + kParrafo + kSeEjecutaraAlIngresar, vbExclamation);
             else
                 MsgBox("Ya han pasado más de " + QString::number(dias) +
                            " días desde la fecha en que se realizó la actualización de parámetros del sistema por "
                            "última vez." +
-                           kParrafo + kSeEjecutaraAlIngresar,
-                       48);
+                           kParrafo + kSeEjecutaraAlIngresar,vbExclamation);
         } else {
             MsgBox("El sistema no se encuentra disponible en este momento." + kParrafo +
                        "Consulta con tu Profesor o solicita al Administrador Veltrano de tu Institución que realice "
-                       "el proceso de Actualización de parámetros para que el sistema esté disponible.",
-                   48);
+                       "el proceso de Actualización de parámetros para que el sistema esté disponible.", vbExclamation);
         }
         p.step(150);
         parametros.close();

@@ -3,19 +3,18 @@
 #include <QDate>
 #include <QLocale>
 
-#include "database/ConnLocalBD.h"
-#include "login/LoginView.h"
+#include "core/Dialogs.h"
+#include "core/LoginView.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "login/ConnLocalBD.h"
 #include "maintenance/UsbUnidades.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "startup/PlatformContext.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {
 
-const QString kParrafo = QStringLiteral("\r\n\r\n");
 
 QString idCompleto() { return ctx().sIdInstitucion + ctx().sTerminacionID; }
 
@@ -69,8 +68,7 @@ bool SincronizacionUSB::SincronizarDesdeUSB() {
                 bAvisoSinUSBMostrado_ = true;
                 MsgBox("No se encontró ningún dispositivo USB." + kParrafo +
                            "Asegúrate de conectar a esta PC el dispositivo USB que contiene la Base de datos "
-                           "sincronizada portablemente.",
-                       64);
+                           "sincronizada portablemente.", vbInformation);
             }
             return;
         }
@@ -114,15 +112,14 @@ void SincronizacionUSB::cmdCancelarSincronizacion_Click() {
         p.step(100);
         doEvents();
         if (MsgBox(QStringLiteral("¿Estás segur@ de cancelar el proceso portable de actualización de parámetros "
-                                  "del sistema?"),
-                   308) != vbYes)
+                                  "del sistema?"),vbYesNo | vbExclamation | vbDefaultButton2) != vbYes)
             return;
         p.step(110);
         if (!ConnLocalBD()) return;
         ctx().cnLocalBD->execute(QStringLiteral("UPDATE TBL_PARAMETROS SET IdSinc='0'"));
         pause(500);
         p.step(120);
-        MsgBox(QStringLiteral("El proceso de actualización de parámetros del sistema ha sido cancelado."), 64);
+        MsgBox(QStringLiteral("El proceso de actualización de parámetros del sistema ha sido cancelado."), vbInformation);
         End();
     });
 }

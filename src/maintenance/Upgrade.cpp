@@ -1,7 +1,11 @@
 #include "maintenance/Upgrade.h"
 
-#include "database/ConnLocalBD.h"
+#include "core/Dialogs.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "core/Version.h"
 #include "database/CreaRecursoPrin.h"
+#include "login/ConnLocalBD.h"
 #include "login/Sesion.h"
 #include "maintenance/FolderSecurity.h"
 #include "maintenance/MaintenanceSupport.h"
@@ -11,10 +15,6 @@
 #include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/Version.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 
@@ -38,7 +38,7 @@ const QString kConPrivilegios = QStringLiteral(
 [[noreturn]] void rechaza(const Strip& strip, const QString& requisito) {
     strip.hide();
     CierraYLiberaLasConexiones();
-    MsgBox(textoDeRechazo(requisito), 64);
+    MsgBox(textoDeRechazo(requisito), vbInformation);
     End();
 }
 
@@ -92,8 +92,7 @@ void ProcesoDeActualizacionDeBaseDeDatos(const UpgradeOptions& options) {
             strip.set(32);
             if (ElArchivoHaSidoCreado(app, options.markerWaitSeconds)) break;
             if (MsgBox(QStringLiteral("El sistema operativo está tardando para responder a esta aplicación.") +
-                           kParrafo + QStringLiteral("Quieres seguir esperando?"),
-                       68) == vbYes)
+                           kParrafo + QStringLiteral("Quieres seguir esperando?"),vbYesNo | vbInformation) == vbYes)
                 continue;
             strip.hide();
             CierraYLiberaLasConexiones();
@@ -172,8 +171,7 @@ void ProcesoDeActualizacionDeBaseDeDatos(const UpgradeOptions& options) {
                    QString::number(kRevision) + kParrafo +
                    QStringLiteral("Por lo que la base de datos del sistema ubicada en ") + a.carpeta +
                    QStringLiteral(" ha sido actualizada.") + kParrafo + QStringLiteral("\r\n") +
-                   QStringLiteral("Haz clic en Aceptar para ingresar normalmente."),
-               64);
+                   QStringLiteral("Haz clic en Aceptar para ingresar normalmente."),vbInformation);
 
         p.step(230);
         ReiniciaElLanzador();

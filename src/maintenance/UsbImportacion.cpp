@@ -6,23 +6,22 @@
 #include <QFile>
 #include <QUuid>
 
+#include "core/Dialogs.h"
+#include "core/LoginView.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "core/Reinicio.h"
 #include "database/ConnectionRegistry.h"
-#include "login/LoginView.h"
 #include "maintenance/Publicidad.h"
 #include "maintenance/SincronizacionUSB.h"
 #include "maintenance/UsbUnidades.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/Reinicio.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {
 
-const QString kParrafo = QStringLiteral("\r\n\r\n");
 const QString kReinicioDeParametros =
     QStringLiteral("UPDATE TBL_PARAMETROS SET IdSinc='0', BaseRespaldo=0, Synchronized='1', FirstTime='0'");
 
@@ -120,7 +119,7 @@ void SincronizacionUSB::cmdCopiar_Click() {
         // No drive chosen yet: there is no folder to look at (not the root of this PC).
         if (unidad.isEmpty() || !files::folderExists(carpeta)) {
             ocultaProgreso();
-            MsgBox("No se encontró la carpeta de la actualización portable de parámetros en la unidad " + unidad, 64);
+            MsgBox("No se encontró la carpeta de la actualización portable de parámetros en la unidad " + unidad, vbInformation);
             return;
         }
 
@@ -135,8 +134,7 @@ void SincronizacionUSB::cmdCopiar_Click() {
             p.step(130);
             ocultaProgreso();
             MsgBox("En la ubicación " + unidad + "/" + " no se encontró una Base de datos Veltrano válida para este "
-                   "proceso.",
-                   64);
+                   "proceso.", vbInformation);
             return;
         }
 
@@ -151,8 +149,7 @@ void SincronizacionUSB::cmdCopiar_Click() {
             if (!rs.eof() && rs["IdSinc"].text() != QLatin1String("2")) {
                 MsgBox("La Base de datos ubicada en " + kParrafo + unidad + "/Sincronizador Portable ID " +
                            c.sIdInstitucion + c.sTerminacionID + kParrafo +
-                           "No corresponde a un actualizador portable Veltrano.",
-                       64);
+                           "No corresponde a un actualizador portable Veltrano.", vbInformation);
                 End();
             }
             p.step(220);
@@ -190,12 +187,11 @@ void SincronizacionUSB::cmdCopiar_Click() {
         p.step(290);
         ocultaProgreso();
         if (!escrituraConfirmada) {
-            MsgBox(textoSinConfirmacion(), 64);
+            MsgBox(textoSinConfirmacion(), vbInformation);
             End();
         }
         MsgBox("La Base de datos se actualizó correctamente." + kParrafo +
-                   "El sistema se cerrará y será necesario que vuelvas a firmarte.",
-               64);
+                   "El sistema se cerrará y será necesario que vuelvas a firmarte.", vbInformation);
         ReiniciaElLanzador(p.module(), p.name());
     });
     if (!ok) {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/Procedure.h"
 #include "platform/Services.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {

@@ -1,14 +1,15 @@
 #include "profile/Autentificar.h"
 
-#include "database/ConnLocalBD.h"
+#include "core/Credenciales.h"
+#include "core/Dialogs.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "login/ConnLocalBD.h"
 #include "login/Recordar.h"
 #include "login/Sesion.h"
 #include "platform/Convert.h"
 #include "profile/CamposOK.h"
 #include "profile/PerfilEnBaseDeDatos.h"
-#include "startup/PlatformContext.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {
@@ -39,7 +40,7 @@ AspectoDeAutentificar aspectoDeAutentificar() {
 
 ValoresDeAutentificar valoresDeAutentificar() {
     const PlatformContext& c = ctx();
-    return {c.sNombre, c.sApellidos, c.sUsuario, c.sCorreo, c.sContrasena};
+    return {c.sNombre, c.sApellidos, c.sUsuario, c.sCorreo, credenciales().contrasena()};
 }
 
 void cmdAceptar_Click(IAutentificarView& view) {
@@ -51,7 +52,7 @@ void cmdAceptar_Click(IAutentificarView& view) {
 
         p.step(110);
         if (c.sNivel == QLatin1String("3") && YaExisteCorreoElectronico(view.texto(Campo::Correo).trimmed())) {
-            MsgBox(QStringLiteral("El correo electrónico ya existe. Proporciona uno distinto."), 64);
+            MsgBox(QStringLiteral("El correo electrónico ya existe. Proporciona uno distinto."), vbInformation);
             return;
         }
 
@@ -95,10 +96,10 @@ void cmdAceptar_Click(IAutentificarView& view) {
         p.step(170);
         c.bAutentificado = true;
         c.sCorreo = perfil.correo;
-        c.sContrasena = perfil.contrasena;
+        credenciales().setContrasena(perfil.contrasena);
 
         p.step(180);
-        ReemplazaLaContrasenaRecordada(c.sContrasena);
+        ReemplazaLaContrasenaRecordada(credenciales().contrasena());
 
         p.step(190);
         view.cierra();

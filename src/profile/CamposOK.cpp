@@ -2,16 +2,15 @@
 
 #include <QList>
 
+#include "core/Dialogs.h"
+#include "core/Procedure.h"
 #include "profile/CaracteresValidos.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {
 
 using Campo = IAutentificarView::Campo;
 
-constexpr int kInformacion = 64;
 
 enum class Clase { Nombre, Correo, Contrasena };
 
@@ -61,7 +60,7 @@ bool CamposOK(IAutentificarView& view) {
     Procedure p(QStringLiteral("FrmAutentificar"), QStringLiteral("CamposOK"));
     p.run([&] {
         auto falla = [&](const QString& mensaje, Campo campo) {
-            MsgBox(mensaje, kInformacion);
+            MsgBox(mensaje, vbInformation);
             view.enfoca(campo);
         };
         int paso = 100;

@@ -4,8 +4,8 @@
 #include <QList>
 #include <QStringEncoder>
 
+#include "core/Procedure.h"
 #include "platform/Error.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {

@@ -1,8 +1,8 @@
 #include "profile/Perfil.h"
 
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
 #include "platform/Error.h"
-#include "startup/PlatformContext.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {

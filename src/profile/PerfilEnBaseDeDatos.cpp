@@ -2,10 +2,10 @@
 
 #include <QDate>
 
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
 #include "platform/Error.h"
 #include "platform/Services.h"
-#include "startup/PlatformContext.h"
-#include "ui/Procedure.h"
 
 namespace vx {
 namespace {

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 
-#include "ui/Dialogs.h"
-#include "ui/ErrorLog.h"
+#include "core/Dialogs.h"
+#include "core/ErrorLog.h"
 
 namespace vx {
 
 namespace {
-constexpr int kEstiloCritico = 16;  // OK button, critical icon
 }
 
 QString TextoDeAjustesIlegibles(const QString& motivo) {
@@ -22,7 +21,7 @@ void AvisaAjustesIlegibles(int numeroDelError, const QString& motivo) {
     std::fflush(stderr);
     GrabaErrorEnLog(QStringLiteral("GenCode"), QStringLiteral("Main"), QString(), QString(), 0, numeroDelError, texto,
                     QString());
-    MsgBox(texto, kEstiloCritico);
+    MsgBox(texto, vbCritical);
 }
 
 }  // namespace vx

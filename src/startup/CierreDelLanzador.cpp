@@ -1,10 +1,10 @@
 #include "startup/CierreDelLanzador.h"
 
+#include "core/PlatformContext.h"
 #include "login/Sesion.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/ProgramEnd.h"
-#include "startup/PlatformContext.h"
 
 namespace vx {
 namespace {

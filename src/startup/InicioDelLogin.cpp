@@ -1,14 +1,14 @@
 #include "startup/InicioDelLogin.h"
 
-#include "database/ConnLocalBD.h"
-#include "database/SeleccionDeRuta.h"
-#include "login/LoginView.h"
+#include "core/Dialogs.h"
+#include "core/LoginView.h"
+#include "core/PlatformContext.h"
+#include "login/ConnLocalBD.h"
 #include "login/TeclasDelLogin.h"
 #include "platform/Clock.h"
 #include "platform/ProgramEnd.h"
 #include "startup/Main.h"
-#include "startup/PlatformContext.h"
-#include "ui/Dialogs.h"
+#include "startup/SeleccionDeRuta.h"
 
 namespace vx {
 namespace {
@@ -77,8 +77,7 @@ void AlIniciarElPanel(ILoginView& v) {
     } else {
         MsgBox("El sistema detectó que la Base de datos Veltrano está dañada y requiere ser reparada.\r\n\r\n"
                "Para hacerlo, dirígete al equipo que contiene la Base de datos Veltrano e ingrese al sistema con "
-               "claves de Administrador Veltrano o ponte en contacto con el Centro de Atención Veltrano.",
-               64);
+               "claves de Administrador Veltrano o ponte en contacto con el Centro de Atención Veltrano.", vbInformation);
     }
 }
 

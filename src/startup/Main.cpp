@@ -1,15 +1,16 @@
 #include "startup/Main.h"
 
-#include "database/ConnLocalBD.h"
+#include "core/Credenciales.h"
+#include "core/LoginView.h"
+#include "core/Palette.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "core/Version.h"
 #include "database/ConnectionRegistry.h"
-#include "login/LoginView.h"
+#include "database/PlatformProfile.h"
+#include "login/ConnLocalBD.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/PlatformProfile.h"
 #include "startup/TemporalesHuerfanos.h"
-#include "startup/Version.h"
-#include "ui/Palette.h"
-#include "ui/Procedure.h"
 #include "workstation/EntornoVeltrano.h"
 #include "workstation/InstalaLibrerias.h"
 
@@ -67,7 +68,7 @@ void Main() {
         p.step(120);
         CreaInstansciasDeConexionABasesDeDatos();
         p.step(130);
-        ctx().sPasswordBD = Settings::instance().value(setting::JetPassword);
+        credenciales().setPasswordBD(Settings::instance().value(setting::JetPassword));
         // Session and access records name the workstation by it.
         ctx().sEtiquetaDeEquipo = EtiquetaDeEquipo();
 

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 
 #include "content/ActualizacionDelSistema.h"
-#include "database/ConnLocalBD.h"
+#include "login/ConnLocalBD.h"
 #include "maintenance/Publicidad.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicWrite.h"

@@ -1,7 +1,7 @@
 #include <QDir>
 
+#include "core/Procedure.h"
 #include "platform/Files.h"
-#include "ui/Procedure.h"
 #include "workstation/EntornoComun.h"
 #include "workstation/EntornoVeltrano.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/Procedure.h"
+#include "core/Procedure.h"
 
 namespace vx {
 namespace {

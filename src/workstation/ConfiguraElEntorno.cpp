@@ -1,9 +1,9 @@
+#include "core/Dialogs.h"
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/Screen.h"
-#include "startup/PlatformContext.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 #include "workstation/EntornoComun.h"
 #include "workstation/EntornoVeltrano.h"
 
@@ -29,7 +29,7 @@ void RevisaLaResolucion() {
     if (ancho <= 0 || alto <= 0) return;
     ctx().sngAltoPantallaPx = float(alto);
     ctx().sngAnchoPantallaPx = float(ancho);
-    if (ancho < 1024 && MsgBox(preguntaDeResolucion(ancho, alto), 68) == vbNo) End();
+    if (ancho < 1024 && MsgBox(preguntaDeResolucion(ancho, alto), vbYesNo | vbInformation) == vbNo) End();
 }
 
 void EliminaLasCarpetasDeProyectoDelEscritorio() {

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "core/Dialogs.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "ui/Dialogs.h"
 
 namespace vx::entorno {
 
@@ -36,8 +36,7 @@ void preparaRecursos(bool pausaAlCrear) {
     }
     if (!files::folderExists(recursos)) {
         MsgBox(QStringLiteral("No se puede iniciar Veltrano porque la ubicación\r\n") + applicationFolder() +
-                   QStringLiteral("\r\n\r\nNO tiene permisos de escritura."),
-               64);
+                   QStringLiteral("\r\n\r\nNO tiene permisos de escritura."),vbInformation);
         End();
     }
 }

@@ -1,12 +1,12 @@
 #include <QVariant>
 #include <vector>
 
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
 #include "database/ConnectionRegistry.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Value.h"
-#include "startup/PlatformContext.h"
-#include "ui/Procedure.h"
 #include "workstation/EntornoComun.h"
 #include "workstation/EntornoVeltrano.h"
 #include "workstation/cQueryReg.h"

@@ -1,5 +1,5 @@
+#include "core/Procedure.h"
 #include "platform/Services.h"
-#include "ui/Procedure.h"
 #include "workstation/EntornoVeltrano.h"
 
 namespace vx {

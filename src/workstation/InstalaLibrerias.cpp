@@ -3,12 +3,12 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/Dialogs.h"
+#include "core/Procedure.h"
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/ProgramEnd.h"
-#include "ui/Dialogs.h"
-#include "ui/Procedure.h"
 #include "workstation/WorkstationFolders.h"
 #include "workstation/zedoInstallFont.h"
 
@@ -62,7 +62,7 @@ bool InstalaLibrerias() {
         p.step(100);
         const QString source = files::resolve(applicationFolder() + QStringLiteral("/Utilerías/DLLs"));
         if (!files::folderExists(source)) {
-            MsgBox(QStringLiteral("No se encontraron las librerías necesarias para ingresar el sistema."), 64);
+            MsgBox(QStringLiteral("No se encontraron las librerías necesarias para ingresar el sistema."), vbInformation);
             End();
         }
 
@@ -113,7 +113,7 @@ bool InstalaLibrerias() {
             text += QStringLiteral(
                 "\r\n\r\nInicia Veltrano desde un perfil de Administrador de Windows o ejecuta la aplicación como "
                 "Administrador.");
-        MsgBox(text, 64);
+        MsgBox(text, vbInformation);
     }
     return result;
 }

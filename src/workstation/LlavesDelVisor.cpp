@@ -1,4 +1,4 @@
-#include "ui/Procedure.h"
+#include "core/Procedure.h"
 #include "workstation/EntornoVeltrano.h"
 #include "workstation/cQueryReg.h"
 

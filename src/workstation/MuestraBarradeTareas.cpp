@@ -1,6 +1,6 @@
+#include "core/Procedure.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
-#include "ui/Procedure.h"
 #include "workstation/EntornoComun.h"
 #include "workstation/EntornoVeltrano.h"
 

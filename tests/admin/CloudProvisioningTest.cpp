@@ -12,14 +12,15 @@
 #include "InstallSettings.h"
 #include "PgAdmin.h"
 #include "PgServer.h"
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
-#include "database/ServerConnections.h"
+#include "database/PlatformProfile.h"
 #include "db/Connection.h"
+#include "login/ServerConnections.h"
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/PlatformProfile.h"
 
 namespace vx::test {
 namespace {
@@ -84,7 +85,7 @@ TEST_F(CloudProvisioning, TheStationFindsTheDistributorAndTheInstitutionAnswersT
     setApplicationFolder(app);
     Settings::instance().load(app + "/launcher.ini");
     resetContext();
-    ctx().sPasswordBD = Settings::instance().value(setting::JetPassword);
+    credenciales().setPasswordBD(Settings::instance().value(setting::JetPassword));
     CreaInstansciasDeConexionABasesDeDatos();
     ASSERT_TRUE(ConectaVXDataBase());
     LeePerfilDeLaInstitucionYVersionDeLaPlataforma();
@@ -93,11 +94,11 @@ TEST_F(CloudProvisioning, TheStationFindsTheDistributorAndTheInstitutionAnswersT
     EXPECT_FALSE(LaTerminacionDelIDEsValida("I0000301ZZ"));
     ctx().sTerminacionID = "01QA";
     ASSERT_TRUE(DistribuidorValido());
-    EXPECT_EQ(ctx().sCadenaDeConexionDistribuidor, CadenaDeConexionServidor(distributor));
+    EXPECT_EQ(credenciales().cadenaDeConexionDistribuidor(), CadenaDeConexionServidor(distributor));
 
     // The distributor's directory, as the Cloud login reads and writes it.
     db::Connection server;
-    server.setConnectionString(ctx().sCadenaDeConexionDistribuidor);
+    server.setConnectionString(credenciales().cadenaDeConexionDistribuidor());
     server.open();
     auto row = server.execute(
         "SELECT CadenaDeConexionCloud, ObligarActualizarParametros, UrlLogo, ImprimirLogoEnConstancias "

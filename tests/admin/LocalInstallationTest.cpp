@@ -9,14 +9,15 @@
 #include "FakeServices.h"
 #include "InstallSettings.h"
 #include "Platform.h"
-#include "database/ConnLocalBD.h"
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
+#include "database/PlatformProfile.h"
 #include "db/Connection.h"
+#include "login/ConnLocalBD.h"
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/PlatformProfile.h"
 
 namespace vx::test {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(LocalInstallation, TheLauncherFindsOpensAndLogsInItsUsers) {
     setApplicationFolder(app);
     Settings::instance().load(app + "/launcher.ini");
     resetContext();
-    ctx().sPasswordBD = Settings::instance().value(setting::JetPassword);
+    credenciales().setPasswordBD(Settings::instance().value(setting::JetPassword));
     CreaInstansciasDeConexionABasesDeDatos();
     ASSERT_TRUE(ConectaVXDataBase());
     LeePerfilDeLaInstitucionYVersionDeLaPlataforma();

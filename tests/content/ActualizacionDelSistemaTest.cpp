@@ -15,13 +15,14 @@
 #include "HttpTestServers.h"
 #include "Signing.h"
 #include "content/ActualizacionDelSistema.h"
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
+#include "core/Version.h"
 #include "database/ConnectionRegistry.h"
 #include "database/schema/DatabaseFile.h"
 #include "platform/ProgramEnd.h"
-#include "platform/Shell.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/Version.h"
+#include "platform/Shell.h"
 
 namespace {
 
@@ -101,8 +102,8 @@ protected:
         sigBody = signatureOf(kMotorNuevo, keys.secretKeyHex);
 
         // The station database says which mode the installation is in now.
-        ctx().sPasswordBD = Settings::instance().value(setting::JetPassword);
-        schema::createDatabaseFile(RutaBaseDeLaEstacion(), ctx().sPasswordBD, schema::stationSchema());
+        credenciales().setPasswordBD(Settings::instance().value(setting::JetPassword));
+        schema::createDatabaseFile(RutaBaseDeLaEstacion(), credenciales().passwordBD(), schema::stationSchema());
         CreaInstansciasDeConexionABasesDeDatos();
         ASSERT_TRUE(ConectaVXDataBase());
 

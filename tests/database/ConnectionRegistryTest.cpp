@@ -5,11 +5,12 @@
 #include <QFile>
 
 #include "LauncherFixture.h"
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
 #include "db/Connection.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
 
 using namespace vx;
 using vx::test::LauncherFixture;
@@ -31,7 +32,7 @@ TEST_F(ConnectionRegistry, ConnectionStringsComeFromTheSettings) {
               "Provider=sqloledb; Data Source=dbhost,6432; Initial Catalog=DIST01; User ID=DIST01; "
               "Password=Otra#Clave9;");
 
-    EXPECT_EQ(CadenaDeConexionJet(RutaBaseDeLaEstacion(), ctx().sPasswordBD),
+    EXPECT_EQ(CadenaDeConexionJet(RutaBaseDeLaEstacion(), credenciales().passwordBD()),
               "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + applicationFolder() +
                   "/Base de datos/VXDataBase.mdb;Persist Security Info=False;JET OLEDB:DATABASE "
                   "PASSWORD=qzk4830mwB;");

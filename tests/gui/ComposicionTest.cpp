@@ -7,20 +7,21 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "LauncherFixture.h"
+#include "LoginWindowFixture.h"
 #include "app/ComposicionDelLanzador.h"
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "platform/Identity.h"
 #include "platform/Settings.h"
 #include "startup/Main.h"
-#include "startup/PlatformContext.h"
 
 namespace vx::test {
 namespace {
 
-class Composicion : public LauncherFixture {
+class Composicion : public LoginWindowFixture {
 protected:
     void SetUp() override {
-        LauncherFixture::SetUp();
+        LoginWindowFixture::SetUp();
         QStandardPaths::setTestModeEnabled(true);
         pasosDeInicio() = PasosDeInicio{};
     }
@@ -61,7 +62,7 @@ TEST_F(Composicion, TheStartUpSetsWhatTheLoginReads) {
     const PlatformContext& c = ctx();
     EXPECT_EQ(c.iVersionPlataforma, 1);
     EXPECT_EQ(c.sTituloFormulario, TituloDelSistema(1));
-    EXPECT_EQ(c.sPasswordBD, Settings::instance().value(setting::JetPassword));
+    EXPECT_EQ(credenciales().passwordBD(), Settings::instance().value(setting::JetPassword));
     EXPECT_EQ(c.sRutaBDLocal, carpeta + "/VXDBMSLocal.vxx");
     ASSERT_TRUE(c.cnVXDataBase && c.cnVXDataBase->isOpen());
     ASSERT_TRUE(c.cnLocalBD && c.cnLocalBD->isOpen());
@@ -106,7 +107,7 @@ TEST_F(Composicion, CloudStartUpSetsTheTagAndTheTitleBeforeAnyLogin) {
     EXPECT_EQ(c.iVersionPlataforma, 2);
     EXPECT_EQ(c.sTituloFormulario, TituloDelSistema(2));
     EXPECT_FALSE(c.sEtiquetaDeEquipo.isEmpty());
-    EXPECT_EQ(c.sPasswordBD, Settings::instance().value(setting::JetPassword));
+    EXPECT_EQ(credenciales().passwordBD(), Settings::instance().value(setting::JetPassword));
     ASSERT_TRUE(c.cnServidor && c.cnLocalBD);
     EXPECT_FALSE(c.cnLocalBD->isOpen());
     EXPECT_TRUE(timer("tmrInicio")->isActive());

@@ -3,15 +3,15 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include "LauncherFixture.h"
+#include "LoginWindowFixture.h"
+#include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
-#include "database/SeleccionDeRuta.h"
 #include "database/schema/DatabaseFile.h"
 #include "gui/FrmAbout.h"
 #include "gui/FrmSeleccionarRuta.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
+#include "startup/SeleccionDeRuta.h"
 
 namespace vx::test {
 namespace {
@@ -31,17 +31,17 @@ TEST(DatabaseLocation, RefusesRecycleBinsSystemFoldersAndBraces) {
     for (const auto& [ruta, valida] : casos) EXPECT_EQ(UbicacionValida(ruta), valida) << ruta;
 }
 
-class FolderWindow : public LauncherFixture {
+class FolderWindow : public LoginWindowFixture {
 protected:
     void SetUp() override {
-        LauncherFixture::SetUp();
+        LoginWindowFixture::SetUp();
         creaEstacion(1, QString());
         arranca();  // no folder stored: the start-up is waiting for one
         ventana.emplace(frm());
     }
     void TearDown() override {
         ventana.reset();
-        LauncherFixture::TearDown();
+        LoginWindowFixture::TearDown();
     }
     QLineEdit* caja() { return ventana->cajaDeUbicacion(); }
     std::optional<gui::FrmSeleccionarRuta> ventana;
@@ -131,10 +131,10 @@ TEST_F(FolderWindow, ValidFolderIsStoredAndTheLauncherRestarts) {
     EXPECT_EQ(leeRutaGuardada(), carpeta);
 }
 
-class ServerChange : public LauncherFixture {
+class ServerChange : public LoginWindowFixture {
 protected:
     void SetUp() override {
-        LauncherFixture::SetUp();
+        LoginWindowFixture::SetUp();
         actual = creaCarpetaDeBD("Actual");
         creaEstacion(1, actual);
         arranca();
@@ -143,7 +143,7 @@ protected:
     }
     void TearDown() override {
         ventana.reset();
-        LauncherFixture::TearDown();
+        LoginWindowFixture::TearDown();
     }
     QLineEdit* caja() { return ventana->cajaDeUbicacion(); }
     QString logText() const { return QString::fromUtf8(app.readFile("Base de datos/LogVX.txt")); }

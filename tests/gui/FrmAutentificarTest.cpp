@@ -17,11 +17,13 @@
 #include "FakeServices.h"
 #include "PlatformDbFixture.h"
 #include "TestApp.h"
+#include "app/ComposicionDelLanzador.h"
+#include "core/Credenciales.h"
+#include "core/Palette.h"
+#include "core/PlatformContext.h"
 #include "gui/FrmAutentificar.h"
 #include "login/Enlaces.h"
 #include "profile/Perfil.h"
-#include "startup/PlatformContext.h"
-#include "ui/Palette.h"
 
 namespace vx::test {
 namespace {
@@ -87,7 +89,7 @@ protected:
         c.sApellidos = QStringLiteral("Mora Díaz");
         c.sUsuario = QStringLiteral("lmora");
         c.sCorreo = QStringLiteral("luis.mora@escuela.mx");
-        c.sContrasena = QStringLiteral("Clave_2024");
+        credenciales().setContrasena(QStringLiteral("Clave_2024"));
         c.bPermitirAlumnoCambiarContrasena = false;
     }
 
@@ -99,7 +101,7 @@ protected:
         c.sApellidos = QStringLiteral("Pérez Núñez");
         c.sUsuario = QStringLiteral("asofia");
         c.sCorreo = QString();
-        c.sContrasena = QStringLiteral("Sol2024");
+        credenciales().setContrasena(QStringLiteral("Sol2024"));
         c.bPermitirAlumnoCambiarContrasena = false;
     }
 
@@ -339,7 +341,7 @@ TEST_F(FrmAutentificarTest, TheLoginsEntryShowsTheFormModallyOverTheLoginWindow)
     QWidget frmLogIn;
     frmLogIn.resize(439, 445);
     frmLogIn.show();
-    InstalaFrmAutentificar(&frmLogIn);
+    app::InstalaFrmAutentificar(&frmLogIn);
     ASSERT_TRUE(enlacesDelLogin().muestraFrmAutentificar);
 
     QSize visto;

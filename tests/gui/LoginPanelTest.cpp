@@ -3,12 +3,12 @@
 #include <QComboBox>
 #include <QFile>
 
-#include "LauncherFixture.h"
+#include "LoginWindowFixture.h"
+#include "core/PlatformContext.h"
 #include "login/TeclasDelLogin.h"
 #include "platform/Files.h"
 #include "platform/ProgramEnd.h"
 #include "startup/Main.h"
-#include "startup/PlatformContext.h"
 
 namespace vx::test {
 namespace {
@@ -54,7 +54,7 @@ TEST(RememberUserRule, StartUpComparesTheTrimmedIdAsItIs) {
     for (const auto& [id, esperado] : casos) EXPECT_EQ(IDPermiteRecordarUsuario(id), esperado) << id;
 }
 
-class LoginPanel : public LauncherFixture {
+class LoginPanel : public LoginWindowFixture {
 protected:
     // A Cloud start-up whose remembered ID and user are given.
     void arrancaEnCloud(const QString& idRecordado, int recordarUsuario = 0) {

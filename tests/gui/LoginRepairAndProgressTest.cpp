@@ -5,18 +5,18 @@
 #include <QFile>
 #include <QLineEdit>
 
-#include "LauncherFixture.h"
+#include "LoginWindowFixture.h"
 #include "MaintenanceDatabases.h"
+#include "core/LoginView.h"
+#include "core/PlatformContext.h"
 #include "gui/ProgressStrip.h"
 #include "login/LoginFlow.h"
-#include "login/LoginView.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
 
 namespace vx::test {
 namespace {
 
-class LoginWindowPanels : public LauncherFixture {
+class LoginWindowPanels : public LoginWindowFixture {
 protected:
     // A copy of the folder's database with part of one table's rows unreadable: the
     // file opens, only the whole check finds the damage.

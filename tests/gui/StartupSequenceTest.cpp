@@ -4,17 +4,18 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "LauncherFixture.h"
-#include "database/SeleccionDeRuta.h"
+#include "LoginWindowFixture.h"
+#include "app/ComposicionDelLanzador.h"
+#include "core/PlatformContext.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
 #include "startup/Main.h"
-#include "startup/PlatformContext.h"
+#include "startup/SeleccionDeRuta.h"
 
 namespace vx::test {
 namespace {
 
-using StartupSequence = LauncherFixture;
+using StartupSequence = LoginWindowFixture;
 
 TEST(SystemTitle, ModeSuffixAndVersionFromTheBuild) {
     const QString base = QStringLiteral("Veltrano: Login - Versión  %1 - Compilación %2")
@@ -27,6 +28,7 @@ TEST(SystemTitle, ModeSuffixAndVersionFromTheBuild) {
 
 TEST_F(StartupSequence, WindowIsParkedOffScreenThenCentredAtSplashSize) {
     gui::FrmLogIn* w = gui::FrmLogIn::muestra();
+    app::InstalaLaVentanaDeLogin(w);
     EXPECT_EQ(w->geometry(), QRect(-1000, -1000, 1, 1));
     EXPECT_EQ(control<QLabel>("lblIniciando")->text(), "Iniciando");
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() == QSize(439, 445); }, 2000));
@@ -136,7 +138,7 @@ TEST_F(StartupSequence, StationDatabaseMissingLeavesTheSplashUntilDoubleClick) {
 TEST_F(StartupSequence, SecondRunOfMainNeverArmsTheStartTimer) {
     const QString carpeta = creaCarpetaDeBD("BD");
     creaEstacion(1, carpeta);
-    gui::FrmLogIn::muestra();
+    app::InstalaLaVentanaDeLogin(gui::FrmLogIn::muestra());
     ctx().bReiniciando = true;
     arranca();
     EXPECT_TRUE(ctx().cnLocalBD && ctx().cnLocalBD->isOpen());

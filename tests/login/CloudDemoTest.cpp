@@ -12,15 +12,16 @@
 #include "FakeServices.h"
 #include "PgAdmin.h"
 #include "PgServer.h"
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
+#include "database/PlatformProfile.h"
 #include "login/Enlaces.h"
 #include "login/LoginFlow.h"
 #include "platform/AppPaths.h"
 #include "platform/Network.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/PlatformProfile.h"
 
 namespace vx::test {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(CloudDemo, TheDemoStudentReachesThePanelThroughTheCloudLogin) {
     Settings::instance().load(plan.folder + "/launcher.ini");
     resetContext();
     PlatformContext& c = ctx();
-    c.sPasswordBD = Settings::instance().value(setting::JetPassword);
+    credenciales().setPasswordBD(Settings::instance().value(setting::JetPassword));
     c.sTituloFormulario = QStringLiteral("Veltrano");
     c.sEtiquetaDeEquipo = fakes.identity->tag;
     c.bPrimeraVez = true;

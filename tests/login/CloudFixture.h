@@ -17,11 +17,11 @@
 #include "PgAdmin.h"
 #include "PgServer.h"
 #include "Server.h"
+#include "core/Dialogs.h"
+#include "core/Version.h"
 #include "database/ConnectionRegistry.h"
 #include "db/Connection.h"
 #include "login/ValidacionCloud.h"
-#include "startup/Version.h"
-#include "ui/Dialogs.h"
 
 namespace vx::test {
 

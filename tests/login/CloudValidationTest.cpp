@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "CloudFixture.h"
-#include "database/ServerConnections.h"
+#include "core/Credenciales.h"
 #include "login/Enlaces.h"
+#include "login/ServerConnections.h"
 
 using namespace vx;
 using namespace vx::test;
@@ -112,8 +113,8 @@ TEST_F(CloudValidation, StudentIsAcceptedAndTheAccessLoggedOnTheDistributor) {
     EXPECT_EQ(c.sNombreCompleto, "Ana López");
     EXPECT_EQ(c.sDistribucion, "NORTE");
     EXPECT_EQ(c.sCadenaCloudDeLaInstitucion, institution);
-    EXPECT_EQ(c.sCadenaDeConexionCloud, CadenaDeConexionServidor(institution));
-    EXPECT_EQ(c.sContrasenaCloud, Settings::instance().value(setting::ServerPassword));
+    EXPECT_EQ(credenciales().cadenaDeConexionCloud(), CadenaDeConexionServidor(institution));
+    EXPECT_EQ(credenciales().contrasenaCloud(), Settings::instance().value(setting::ServerPassword));
     EXPECT_EQ(c.iDiasDeVigenciaDeAlumnos, 365);
     // The server's clock, not this PC's.
     EXPECT_EQ(c.dFechaServidorCloud, c.dFechaServidor);
@@ -327,8 +328,8 @@ TEST_F(CloudValidation, InstitutionLoginInTheAlternativePasswordForm) {
     valida(kIdDeLaInstitucion, "ana", "Clave-E1");
     EXPECT_TRUE(boxes().isEmpty());
     EXPECT_TRUE(ctx().bAccesoValido);
-    EXPECT_EQ(ctx().sContrasenaCloud, alternative);
-    EXPECT_TRUE(ctx().sCadenaDeConexionCloud.endsWith("Password=" + alternative + ";"));
+    EXPECT_EQ(credenciales().contrasenaCloud(), alternative);
+    EXPECT_TRUE(credenciales().cadenaDeConexionCloud().endsWith("Password=" + alternative + ";"));
 }
 
 TEST_F(CloudValidation, InstitutionLoginRefusedInBothFormsAsksThenEnds) {
@@ -353,7 +354,7 @@ TEST_F(CloudValidation, MembershipInstitutionIsLeftOutOfTheReopeningSessionRule)
         SCOPED_TRACE(t.institucion.toStdString());
         PlatformContext& c = ctx();
         if (c.cnLocalBD->isOpen()) c.cnLocalBD->close();
-        c.sCadenaDeConexionCloud = CadenaDeConexionServidor(institution);
+        credenciales().setCadenaDeConexionCloud(CadenaDeConexionServidor(institution));
         c.sIdInstitucion = t.institucion;
         c.sTerminacionID = t.institucion.right(4);
         c.sIdUsuario = "E00001";

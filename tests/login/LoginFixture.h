@@ -10,10 +10,10 @@
 #include "FakeLoginView.h"
 #include "FakeServices.h"
 #include "PlatformDbFixture.h"
+#include "core/PlatformContext.h"
 #include "login/Enlaces.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

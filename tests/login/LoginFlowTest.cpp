@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LoginFixture.h"
+#include "core/Credenciales.h"
 #include "login/LoginFlow.h"
 #include "login/Recordar.h"
 #include "workstation/Cifrado.h"
@@ -97,7 +98,7 @@ TEST_F(LoginFlowTest, StudentLoginStartsThePanelWithTheSevenFieldCommandLine) {
     const PlatformContext& c = ctx();
     EXPECT_EQ(c.sNivel, "3");
     EXPECT_EQ(c.sIdInstitucion, "ABCDEF01XY");
-    EXPECT_TRUE(c.sContrasena.isEmpty());
+    EXPECT_TRUE(credenciales().contrasena().isEmpty());
     EXPECT_FALSE(c.cnLocalBD->isOpen()) << "closed before the wait";
     EXPECT_EQ(fakes.clock->pauses.last(), 1000);
     EXPECT_EQ(view.division, QList<int>({10, 20, 60, 70, 80, 90, 95}));
@@ -125,6 +126,8 @@ TEST_F(LoginFlowTest, PanelByRoleAndInstitution) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id.toStdString());
         fakes.shell->calls.clear();
+        // Each login is a run of its own: a started panel has taken the secrets with it.
+        credenciales().setPasswordBD(db.password());
         db.platform("UPDATE TBL_INSTITUCION SET ins_ide = ?", {k.institution});
         db.platform("UPDATE TBL_ALUMNOS SET usu_ins_ide = ?", {k.institution});
         db.setPlatformParameter("Testo1", k.ending);
@@ -161,6 +164,26 @@ TEST_F(LoginFlowTest, WrongCredentialsSayOnlyIncorrectAndWriteNothing) {
     EXPECT_EQ(db.stationValue("SELECT UsuarioAnterior FROM TBL_PARAMETROS").text(), "");
     EXPECT_TRUE(fakes.secrets->values.isEmpty());
     EXPECT_FALSE(panelStarted());
+}
+
+// The secrets of a run go when they are no longer needed: the typed password after a
+// refused attempt (the database password stays for the next one), everything once the
+// panel has been started.
+TEST_F(LoginFlowTest, CredentialsAreWipedAfterARefusedAttemptAndWhenTheLoginIsOver) {
+    const QString jet = credenciales().passwordBD();
+    ASSERT_FALSE(jet.isEmpty());
+
+    EXPECT_FALSE(entra("ana", "clave2"));
+    EXPECT_TRUE(credenciales().contrasena().isEmpty());
+    EXPECT_EQ(credenciales().passwordBD(), jet);
+
+    EXPECT_TRUE(entra("ana", "clave1"));
+    ASSERT_TRUE(panelStarted());
+    EXPECT_EQ(fakes.shell->calls.first().parameters.section(';', 3, 3), Cifrar(jet));
+    EXPECT_TRUE(credenciales().contrasena().isEmpty());
+    EXPECT_TRUE(credenciales().passwordBD().isEmpty());
+    EXPECT_TRUE(credenciales().cadenaDeConexionCloud().isEmpty());
+    EXPECT_TRUE(credenciales().cadenaDeConexionDistribuidor().isEmpty());
 }
 
 TEST_F(LoginFlowTest, QuotesStarsAndEqualSignsAreDroppedBeforeTheComparison) {

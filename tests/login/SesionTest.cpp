@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "database/ConnLocalBD.h"
+#include "core/Version.h"
+#include "login/ConnLocalBD.h"
+#include "login/Sesion.h"
 #include "platform/Identity.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
 #include "workstation/EntornoVeltrano.h"
-#include "login/Sesion.h"
-#include "startup/Version.h"
 
 using namespace vx;
 using namespace vx::test;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "LoginFixture.h"
-#include "database/ConnLocalBD.h"
-#include "database/ServerConnections.h"
+#include "login/ConnLocalBD.h"
+#include "login/ServerConnections.h"
 #include "login/ValidacionLocal.h"
 
 using namespace vx;

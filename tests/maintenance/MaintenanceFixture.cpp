@@ -2,11 +2,12 @@
 
 #include <QFile>
 
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "database/schema/DatabaseFile.h"
 #include "database/schema/Schema.h"
 #include "db/Engine.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
 
 namespace vx::test {
 
@@ -15,7 +16,7 @@ void MaintenanceTest::SetUp() {
     folder_ = app_.path() + QStringLiteral("/Servidor Local/Datos");
     ASSERT_TRUE(QDir().mkpath(folder_));
     ctx().sRutaBDLocal = dbPath();
-    ctx().sPasswordBD = first();
+    credenciales().setPasswordBD(first());
     ctx().iVersionPlataforma = 1;
     ctx().sTituloFormulario = QStringLiteral("Veltrano: Login");
     setRepairView(&view_);

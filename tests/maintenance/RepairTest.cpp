@@ -7,10 +7,10 @@
 
 #include "MaintenanceDatabases.h"
 #include "MaintenanceFixture.h"
+#include "core/PlatformContext.h"
 #include "maintenance/Repair.h"
 #include "platform/Error.h"
 #include "platform/ProgramEnd.h"
-#include "startup/PlatformContext.h"
 
 using namespace vx;
 using namespace vx::test;

@@ -7,20 +7,23 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <string>
 
 #include "MaintenanceDatabases.h"
 #include "MaintenanceFixture.h"
 #include "MaintenanceStandIn.h"
+#include "core/PlatformContext.h"
+#include "core/Version.h"
 #include "database/CreaRecursoPrin.h"
+#include "db/Connection.h"
 #include "db/Engine.h"
 #include "maintenance/FolderSecurity.h"
 #include "maintenance/Upgrade.h"
 #include "platform/Clock.h"
-#include "platform/Shell.h"
 #include "platform/Error.h"
 #include "platform/ProgramEnd.h"
-#include "startup/PlatformContext.h"
-#include "startup/Version.h"
+#include "platform/Shell.h"
 
 using namespace vx;
 using namespace vx::test;
@@ -368,6 +371,46 @@ TEST_F(UpgradeDeathTest, KillingTheProcessInTheMiddleOfTheCopyLeavesTheOriginalD
     EXPECT_EQ(count(*upgradedDb, "TBL_RESULTADOS"), 20000);
     EXPECT_EQ(count(*upgradedDb, "TBL_ALUMNOS"), 2000);
     EXPECT_EQ(sorted(folderFiles()), sorted({"VXDBMSLocal.mdb", "VXDBMSLocal.vxx"}));
+}
+
+// Any statement of the upgrade can fail (a share that drops, a full disk): whichever one
+// fails, the old database is left as it was, or the upgrade has finished.
+TEST_F(UpgradeTest, AFailingStatementAnywhereLeavesTheOldDatabaseOrAFinishedUpgrade) {
+    olderDatabase({}, {}, {5, 2, 2, 10});
+    const QByteArray inicial = old_;
+    const Error fallo(err::DeviceIOError, "Error de E/S en el dispositivo", ErrorClass::InvalidPath);
+    auto restaura = [&] {
+        for (const QString& f : folderFiles())
+            if (f != "VXDBMSLocal.mdb") QFile::remove(inFolder(f));
+        QFile out(dbPath());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(inicial), inicial.size());
+    };
+
+    db::fault::failStatement(std::numeric_limits<int>::max(), fallo);
+    ASSERT_TRUE(upgrade());
+    const int total = db::fault::statementsCounted();
+    db::fault::failStatement(0, fallo);
+    ASSERT_GT(total, 20);
+
+    int fallidas = 0;
+    for (int n = 1; n <= total; n += std::max(1, total / 30)) {
+        SCOPED_TRACE("statement " + std::to_string(n) + " of " + std::to_string(total));
+        restaura();
+        db::fault::failStatement(n, fallo);
+        const bool terminada = upgrade();
+        db::fault::failStatement(0, fallo);
+        if (terminada) {
+            auto db = upgraded();
+            EXPECT_EQ(db->execute("SELECT Plataforma FROM TBL_PARAMETROS").field(0).toInt(), 2049);
+            EXPECT_EQ(count(*db, "TBL_ALUMNOS"), 5);
+            EXPECT_EQ(count(*db, "TBL_RESULTADOS"), 10);
+        } else {
+            ++fallidas;
+            EXPECT_EQ(fileBytes(dbPath()), inicial);
+        }
+    }
+    EXPECT_GT(fallidas, 0);
 }
 
 // The utility's contract with a real program: the stand-in started detached, the

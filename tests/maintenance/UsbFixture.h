@@ -16,12 +16,12 @@
 #include "FakeServices.h"
 #include "PlatformDbFixture.h"
 #include "UsbFolder.h"
-#include "database/ConnLocalBD.h"
+#include "core/PlatformContext.h"
+#include "login/ConnLocalBD.h"
 #include "maintenance/SincronizacionUSB.h"
 #include "maintenance/UsbUnidades.h"
 #include "maintenance/UsbView.h"
 #include "platform/ProgramEnd.h"
-#include "startup/PlatformContext.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/Dialogs.h"
 #include "platform/Clock.h"
 #include "platform/Drives.h"
 #include "platform/Identity.h"
@@ -7,7 +8,6 @@
 #include "platform/ProgramEnd.h"
 #include "platform/SecretStore.h"
 #include "platform/Shell.h"
-#include "ui/Dialogs.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "FakeAutentificarView.h"
 #include "PerfilFixture.h"
+#include "core/Credenciales.h"
 #include "login/Recordar.h"
 #include "profile/Autentificar.h"
 
@@ -33,7 +34,7 @@ TEST_F(Aceptar, StudentConfirmsOwnAddressAndTheContextHoldsTheTrimmedValues) {
     EXPECT_EQ(c.sApellidos, QStringLiteral("Pérez Núñez"));
     EXPECT_EQ(c.sNombreCompleto, QStringLiteral("Ana Luz Pérez Núñez"));
     EXPECT_EQ(c.sCorreo, QStringLiteral("ana@escuela.mx"));
-    EXPECT_EQ(c.sContrasena, QStringLiteral("Nueva_2024"));
+    EXPECT_EQ(credenciales().contrasena(), QStringLiteral("Nueva_2024"));
 
     EXPECT_EQ(columna("TBL_ALUMNOS", "E00123", "usu_nom").toString(), QStringLiteral("Ana Luz"));
     EXPECT_EQ(columna("TBL_ALUMNOS", "E00123", "usu_ape").toString(), QStringLiteral("Pérez Núñez"));

@@ -4,8 +4,8 @@
 
 #include "FakeAutentificarView.h"
 #include "FakeServices.h"
+#include "core/PlatformContext.h"
 #include "profile/CamposOK.h"
-#include "startup/PlatformContext.h"
 
 namespace vx::test {
 namespace {

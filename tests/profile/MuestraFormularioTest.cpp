@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
+#include "core/PlatformContext.h"
 #include "profile/Perfil.h"
-#include "startup/PlatformContext.h"
 
 namespace vx::test {
 namespace {

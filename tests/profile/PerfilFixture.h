@@ -9,9 +9,9 @@
 
 #include "FakeServices.h"
 #include "PlatformDbFixture.h"
-#include "database/ConnLocalBD.h"
+#include "core/PlatformContext.h"
+#include "login/ConnLocalBD.h"
 #include "profile/Perfil.h"
-#include "startup/PlatformContext.h"
 
 namespace vx::test {
 

@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 
 #include "FakeServices.h"
+#include "core/PlatformContext.h"
 #include "platform/Settings.h"
 #include "startup/AvisoDeAjustes.h"
-#include "startup/PlatformContext.h"
 
 using namespace vx;
 

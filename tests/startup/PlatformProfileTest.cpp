@@ -5,13 +5,14 @@
 #include <QFile>
 
 #include "LauncherFixture.h"
-#include "database/ConnLocalBD.h"
+#include "core/Dialogs.h"
+#include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
+#include "database/PlatformProfile.h"
 #include "db/Connection.h"
+#include "login/ConnLocalBD.h"
+#include "login/ParametrosDeLaPlataforma.h"
 #include "platform/ProgramEnd.h"
-#include "startup/PlatformContext.h"
-#include "startup/PlatformProfile.h"
-#include "ui/Dialogs.h"
 
 using namespace vx;
 using vx::test::kTitulo;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "login/LoginView.h"
+#include "core/LoginView.h"
 
 namespace vx::test {
 

@@ -12,8 +12,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include "core/Dialogs.h"
 #include "platform/Services.h"
-#include "ui/Dialogs.h"
 
 namespace vx::test {
 

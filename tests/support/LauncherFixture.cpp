@@ -4,20 +4,21 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "database/CreaRecursoPrin.h"
 #include "database/schema/DatabaseFile.h"
 #include "database/schema/Schema.h"
 #include "db/Connection.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
 
 namespace vx::test {
 
 LauncherFixture::LauncherFixture() {
     resetContext();
     ctx().sTituloFormulario = kTitulo;
-    ctx().sPasswordBD = jetPassword();
+    credenciales().setPasswordBD(jetPassword());
     // A retry loop that never stops would hang the run: end the "program" instead.
     fakes.dialogs->onBox = [d = fakes.dialogs.get()](const ShownBox&) {
         if (d->boxes.size() > 20) throw ProgramEnd{99};

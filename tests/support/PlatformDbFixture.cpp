@@ -5,14 +5,15 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
+#include "database/PlatformProfile.h"
 #include "database/schema/DatabaseFile.h"
 #include "database/schema/Schema.h"
 #include "platform/Error.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
-#include "startup/PlatformProfile.h"
 
 namespace vx::test {
 namespace {
@@ -164,7 +165,7 @@ void PlatformDbFixture::prepareLocalContext() {
     resetContext();
     CreaInstansciasDeConexionABasesDeDatos();
     PlatformContext& c = ctx();
-    c.sPasswordBD = password_;
+    credenciales().setPasswordBD(password_);
     c.sTituloFormulario = QStringLiteral("Veltrano");
     if (ConectaVXDataBase()) LeePerfilDeLaInstitucionYVersionDeLaPlataforma();
     c.sRutaBDLocal = platformPath();

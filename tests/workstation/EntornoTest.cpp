@@ -15,12 +15,13 @@
 
 #include "FakeServices.h"
 #include "InstalaLibreriasFakes.h"
+#include "core/Credenciales.h"
+#include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
 #include "db/SqlCipherEngine.h"
 #include "platform/AppPaths.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Screen.h"
-#include "startup/PlatformContext.h"
 #include "workstation/EntornoVeltrano.h"
 #include "workstation/RegistryStore.h"
 #include "workstation/cQueryReg.h"
@@ -78,7 +79,7 @@ protected:
         QDir().mkpath(home);
         resetContext();
         ctx().sTituloFormulario = kTitulo;
-        ctx().sPasswordBD = kClave;
+        credenciales().setPasswordBD(kClave);
         fakes.network->reachable = false;
     }
     void TearDown() override {

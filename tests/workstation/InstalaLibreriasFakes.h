@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/Dialogs.h"
 #include "platform/Services.h"
-#include "ui/Dialogs.h"
 
 namespace {
 

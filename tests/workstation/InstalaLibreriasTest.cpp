@@ -17,10 +17,10 @@
 #include <memory>
 
 #include "InstalaLibreriasFakes.h"
+#include "core/PlatformContext.h"
 #include "platform/AppPaths.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
-#include "startup/PlatformContext.h"
 #include "workstation/InstalaLibrerias.h"
 
 using namespace vx;

@@ -1,0 +1,50 @@
+#pragma once
+// The secrets of a run, in one holder: the database files' password, the user's
+// password and the connection strings that carry the server passwords. Code asks the
+// holder for them where it needs them instead of keeping copies; the holder wipes its
+// copies when an attempt has failed and when the login is over.
+#include <QString>
+
+namespace vx {
+
+class Credenciales {
+public:
+    // The password of the encrypted database files, from the installed settings.
+    const QString& passwordBD() const { return passwordBD_; }
+    void setPasswordBD(const QString& valor);
+
+    // The user's password: typed in the login, read from the cloud account or newly chosen.
+    const QString& contrasena() const { return contrasena_; }
+    void setContrasena(const QString& valor);
+
+    // The institution's cloud database connection string, its password included.
+    const QString& cadenaDeConexionCloud() const { return cadenaCloud_; }
+    void setCadenaDeConexionCloud(const QString& valor);
+    // The password of that string, as the connection-string parser reads it.
+    QString contrasenaCloud() const;
+
+    // The distributor's directory connection string.
+    const QString& cadenaDeConexionDistribuidor() const { return cadenaDistribuidor_; }
+    void setCadenaDeConexionDistribuidor(const QString& valor);
+
+    // A login attempt failed: the user's password goes. The connection strings stay,
+    // they belong to the institution and the next attempt uses them.
+    void olvidaElIntento();
+    // The login is over (or the run starts again): every secret goes.
+    void olvidaTodo();
+
+private:
+    QString passwordBD_;
+    QString contrasena_;
+    QString cadenaCloud_;
+    QString cadenaDistribuidor_;
+};
+
+// The one holder of the process.
+Credenciales& credenciales();
+
+// Overwrites the characters of s when s is their only holder, then empties it. A text
+// shared with another QString is only released: overwriting it would change the other.
+void borraSecreto(QString& s);
+
+}  // namespace vx

@@ -1,6 +1,0 @@
-#pragma once
-// The program's version as the build gives it.
-namespace vx {
-inline constexpr int kVersionMayor = VX_VERSION_MAJOR;
-inline constexpr int kRevision = VX_VERSION_PATCH;
-}  // namespace vx
