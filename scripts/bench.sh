@@ -6,11 +6,12 @@
 #
 # The start-up benchmark runs on a virtual X display (Xvfb) when there is no display;
 # BENCH_QPA=offscreen measures on Qt's offscreen platform instead. The Cloud login
-# benchmark runs against a private PostgreSQL cluster started for the run.
+# benchmark runs against a private PostgreSQL cluster started for the run; the login storm
+# (bench/storm/storm.sh) starts its own cluster and PgBouncer.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BENCH_BUILD_DIR:-build-bench}"
-ALL=(bench_db bench_login_lookup bench_maintenance_upgrade bench_local_login bench_startup_scaling bench_cloud_login bench_startup bench_download)
+ALL=(bench_db bench_login_lookup bench_maintenance_upgrade bench_local_login bench_startup_scaling bench_cloud_login bench_cloud_storm bench_startup bench_download)
 if [ $# -gt 0 ]; then SELECTED=("$@"); else SELECTED=("${ALL[@]}"); fi
 
 cmake -S . -B "$BUILD_DIR" -DVX_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
@@ -32,6 +33,12 @@ for b in "${SELECTED[@]}"; do
         set -a; . "$PG_ENV"; set +a
       fi
       QT_QPA_PLATFORM=offscreen "$exe" ;;
+    bench_cloud_storm)
+      # Its own clusters; the pooled run and the fault run have goals, the direct run is the
+      # comparison (no pooler, the server's 60 connections).
+      bash bench/storm/storm.sh "$BUILD_DIR" --scenario pooled --goals &&
+        { bash bench/storm/storm.sh "$BUILD_DIR" --scenario direct; true; } &&
+        bash bench/storm/storm.sh "$BUILD_DIR" --scenario fault --goals ;;
     bench_startup)
       if [ "${BENCH_QPA:-}" = offscreen ]; then
         QT_QPA_PLATFORM=offscreen "$exe"

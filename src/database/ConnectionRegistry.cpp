@@ -3,6 +3,7 @@
 #include "core/Credenciales.h"
 #include "core/PlatformContext.h"
 #include "core/Procedure.h"
+#include "db/Connection.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
@@ -26,8 +27,16 @@ QString HostDelServidor() {
 }
 
 QString CadenaDeConexionServidor(const QString& baseDeDatos) {
-    return db::serverConnectionString(HostDelServidor(), baseDeDatos,
-                                      Settings::instance().value(setting::ServerPassword));
+    const QString password = Settings::instance().value(setting::ServerPassword);
+    if (!baseDeDatos.contains('='))
+        return db::serverConnectionString(HostDelServidor(), baseDeDatos, password);
+    // An institution on another server than the platform's: only its address and the
+    // database are taken from the entry; the login is always the database's own and the
+    // password the settings' one, whatever else the entry says.
+    const db::ConnectionString entrada = db::ConnectionString::parse(baseDeDatos);
+    const QString servidor = entrada.dataSource.trimmed();
+    return db::serverConnectionString(servidor.isEmpty() ? HostDelServidor() : servidor, entrada.initialCatalog,
+                                      password);
 }
 
 void CreaInstansciasDeConexionABasesDeDatos() {

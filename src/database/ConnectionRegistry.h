@@ -9,7 +9,10 @@ QString RutaBaseDeLaEstacion();
 
 // Connection strings built from settings (password, host, port).
 QString CadenaDeConexionJet(const QString& rutaArchivo, const QString& password);
-QString CadenaDeConexionServidor(const QString& baseDeDatos);  // cloud and distributor alike
+// Cloud and distributor alike. baseDeDatos is a database on the platform's server of the
+// settings, or a directory entry "Data Source=host,port; Initial Catalog=name" for one on
+// another server.
+QString CadenaDeConexionServidor(const QString& baseDeDatos);
 QString HostDelServidor();  // "host" or "host,port" when the port is not the default
 
 void CreaInstansciasDeConexionABasesDeDatos();

@@ -38,6 +38,36 @@ TEST_F(ConnectionRegistry, ConnectionStringsComeFromTheSettings) {
                   "PASSWORD=qzk4830mwB;");
 }
 
+// An institution on another server: the directory entry names its address; the login
+// and the password never come from the entry.
+TEST_F(ConnectionRegistry, DirectoryEntryOnAnotherServerKeepsTheLoginAndPasswordOfTheSettings) {
+    settings.set(setting::ServerHost, "dbhost");
+    settings.set(setting::ServerPort, "6432");
+    const struct {
+        const char* entry;
+        const char* expected;
+    } cases[] = {
+        {"Data Source=10.0.0.7,6433; Initial Catalog=vx_i00002",
+         "Provider=sqloledb; Data Source=10.0.0.7,6433; Initial Catalog=vx_i00002; User ID=vx_i00002; "
+         "Password=Km72wQxe58@;"},
+        {"Initial Catalog=vx_i00003",
+         "Provider=sqloledb; Data Source=dbhost,6432; Initial Catalog=vx_i00003; User ID=vx_i00003; "
+         "Password=Km72wQxe58@;"},
+        {"Data Source=db2; Initial Catalog=vx_i4; User ID=sa; Password=robada; Provider=otro",
+         "Provider=sqloledb; Data Source=db2; Initial Catalog=vx_i4; User ID=vx_i4; Password=Km72wQxe58@;"},
+        {"Data Source=db2; Initial Catalog=\"x; User ID=sa\"",
+         "Provider=sqloledb; Data Source=db2; Initial Catalog=\"x; User ID=sa\"; User ID=\"x; User ID=sa\"; "
+         "Password=Km72wQxe58@;"},
+    };
+    for (const auto& c : cases) {
+        const QString built = CadenaDeConexionServidor(c.entry);
+        EXPECT_EQ(built, c.expected) << c.entry;
+        const db::ConnectionString parsed = db::ConnectionString::parse(built);
+        EXPECT_EQ(parsed.userId, parsed.initialCatalog) << c.entry;
+        EXPECT_EQ(parsed.password, "Km72wQxe58@") << c.entry;
+    }
+}
+
 TEST_F(ConnectionRegistry, InstancesAreFreshClosedObjects) {
     createStation();
     CreaInstansciasDeConexionABasesDeDatos();

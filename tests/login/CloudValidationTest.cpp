@@ -6,6 +6,7 @@
 #include "core/Credenciales.h"
 #include "login/Enlaces.h"
 #include "login/ServerConnections.h"
+#include "login/Sesion.h"
 
 using namespace vx;
 using namespace vx::test;
@@ -144,6 +145,50 @@ TEST_F(CloudValidation, StudentIsAcceptedAndTheAccessLoggedOnTheDistributor) {
     row.moveNext();
     EXPECT_TRUE(row.eof());
     EXPECT_TRUE(loggedProcedures().isEmpty());
+}
+
+// The distributor's connection dropped between the validation and the access log (a
+// restart of the server or of its pooler): one retry question, then exactly one row.
+TEST_F(CloudValidation, AccessLogIsWrittenOnceAfterTheDistributorConnectionDropped) {
+    logAccesses();
+    valida(kIdDeLaInstitucion, "ana", "Clave-E1");
+    ASSERT_TRUE(ctx().bAccesoValido);
+    onDistributor("DELETE FROM tbl_BitacoraDeAccesos");
+    dropSessionsOf(distributor);
+    fakes.dialogs->pushAnswers({vbYes});
+
+    GrabaBitacoraDeAccesos();
+
+    EXPECT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().value(0).contains(QStringLiteral("¿Quieres intentarlo nuevamente?")));
+    EXPECT_EQ(accessRows(), 1);
+    EXPECT_TRUE(loggedProcedures().isEmpty());
+}
+
+// An insert that failed on the line may or may not have reached the server; the second
+// pass writes the row only when it is not there.
+TEST_F(CloudValidation, AccessLogRetryNeitherLosesNorDoublesTheRow) {
+    logAccesses();
+    for (const bool reachedTheServer : {false, true}) {
+        SCOPED_TRACE(reachedTheServer ? "the row reached the server" : "the row never left");
+        valida(kIdDeLaInstitucion, "ana", "Clave-E1");
+        ASSERT_TRUE(ctx().bAccesoValido);
+        onDistributor("DELETE FROM tbl_BitacoraDeAccesos");
+        if (reachedTheServer)
+            onDistributor("INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, MAC) VALUES (?, ?, '2', ?)",
+                          {ctx().sIdInstitucion, ctx().sIdUsuario, ctx().sEtiquetaDeEquipo});
+        // The next statement on the distributor (the insert) fails as a lost line does.
+        db::fault::failStatement(1, Error(3, QStringLiteral("The connection to the database server was lost."),
+                                          ErrorClass::Unreachable),
+                                 distributor);
+        GrabaBitacoraDeAccesos();
+        db::fault::failStatement(0, Error(0, QString()));
+
+        EXPECT_EQ(accessRows(), 1);
+        EXPECT_TRUE(loggedProcedures().isEmpty());
+        ctx().cnServidor->close();
+        ctx().cnLocalBD->close();
+    }
 }
 
 TEST_F(CloudValidation, RefusedAccountsAreToldWhy) {

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 #include "AdminError.h"
 #include "Cli.h"
@@ -95,6 +97,17 @@ struct TargetOptions {
         }
     }
 };
+
+// "host:port" of an option.
+std::pair<QString, int> hostAndPort(const QCommandLineParser& p, const QCommandLineOption& o) {
+    const QString v = p.value(o).trimmed();
+    const qsizetype colon = v.lastIndexOf(':');
+    bool ok = false;
+    const int port = colon > 0 ? v.mid(colon + 1).toInt(&ok) : 0;
+    if (!ok || port <= 0 || port > 65535)
+        throw AdminError("--" + o.names().constLast() + " espera servidor:puerto: " + v);
+    return {v.left(colon), port};
+}
 
 int intOption(const QCommandLineParser& p, const QCommandLineOption& o, int fallback) {
     if (!p.isSet(o)) return fallback;
@@ -315,9 +328,19 @@ int institutionCommand(const QString& name, const QStringList& args) {
     const QCommandLineOption distribution("distribution", "Distribución que reciben los paneles.", "texto");
     const QCommandLineOption users("users", "Archivo CSV de usuarios (ver import-users --help).", "archivo");
     const QCommandLineOption force("force", "Reemplaza la base de la institución si ya existe (sus datos se pierden).");
+    const QCommandLineOption directoryServer(
+        "directory-server",
+        "servidor:puerto del directorio del distribuidor cuando no es el servidor donde se crea la institución "
+        "(--pg-host/--pg-port); la fila del directorio lleva entonces la dirección de la institución.",
+        "servidor");
+    const QCommandLineOption route("route",
+                                   "servidor:puerto por el que los lanzadores llegan a la institución (un "
+                                   "agrupador de conexiones delante de su servidor), escrito en el directorio.",
+                                   "servidor");
     SettingsOptions so;
     ServerOptions server;
-    p.addOptions({distributor, database, institution, ending, insName, days, reseller, distribution, users, force});
+    p.addOptions({distributor, database, institution, ending, insName, days, reseller, distribution, users, force,
+                  directoryServer, route});
     server.addTo(p, true);
     so.addTo(p);
     int code = kOk;
@@ -335,6 +358,11 @@ int institutionCommand(const QString& name, const QStringList& args) {
         if (p.isSet(reseller)) plan.resellerId = p.value(reseller).toUpper();
         plan.distribution = p.value(distribution);
         plan.replace = p.isSet(force);
+        if (p.isSet(directoryServer)) std::tie(plan.directoryHost, plan.directoryPort) = hostAndPort(p, directoryServer);
+        if (p.isSet(route)) {
+            const auto [host, port] = hostAndPort(p, route);
+            plan.route = vx::db::serverDataSource(host, port);
+        }
         const QList<UserSpec> list = p.isSet(users) ? readUsersCsv(p.value(users)) : QList<UserSpec>{};
         PgAdmin admin(server.load(p));
         const QStringList ids = createCloudInstitution(admin, plan, list, s);

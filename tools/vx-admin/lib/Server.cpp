@@ -74,6 +74,16 @@ void createDistributor(PgAdmin& admin, const DistributorSpec& plan, const Instal
     });
 }
 
+QString directoryEntry(const CloudInstitutionSpec& plan, const PgAdminOptions& institutionServer) {
+    QString address = plan.route.trimmed();
+    if (address.isEmpty() && plan.directoryPort > 0)
+        address = vx::db::serverDataSource(institutionServer.host, institutionServer.port);
+    if (address.isEmpty()) return plan.database;
+    if (address.contains(';') || address.contains('=') || address.contains('"'))
+        throw AdminError("dirección de servidor no válida: " + address);
+    return "Data Source=" + address + "; Initial Catalog=" + plan.database;
+}
+
 QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& plan, const QList<UserSpec>& users,
                                    const InstallSettings& settings) {
     if (const QString problem = institutionProblem(plan.institution); !problem.isEmpty()) throw AdminError(problem);
@@ -83,10 +93,17 @@ QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& p
         throw AdminError("'" + plan.database + "' no es un nombre de base válido (minúsculas, dígitos y _)");
 
     // The directory must take the institution before anything is created.
-    if (!admin.databaseExists(plan.distributorDatabase))
+    if (plan.directoryPort <= 0 && !admin.databaseExists(plan.distributorDatabase))
         throw AdminError("no existe la base del distribuidor " + plan.distributorDatabase + " en el servidor");
+    const QString entry = directoryEntry(plan, admin.options());
+    if (entry.size() > 255) throw AdminError("la entrada del directorio tiene más de 255 caracteres");
     vx::db::Connection directory;
-    openServerDatabase(directory, admin.options(), plan.distributorDatabase, settings);
+    PgAdminOptions directoryServer = admin.options();
+    if (plan.directoryPort > 0) {
+        directoryServer.host = plan.directoryHost;
+        directoryServer.port = plan.directoryPort;
+    }
+    openServerDatabase(directory, directoryServer, plan.distributorDatabase, settings);
     try {
         auto rs = directory.execute(QStringLiteral("SELECT ins_ide FROM TBL_INSTITUCION WHERE ins_ide = ?"),
                                     {plan.institution.id});
@@ -115,7 +132,7 @@ QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& p
                 QStringLiteral("INSERT INTO TBL_INSTITUCION (ins_ide, ins_res, ins_nom, Cloud, CadenaDeConexionCloud, "
                                "Distribucion, auleon_EsIDAuleon, ObligarActualizarParametros, "
                                "ins_DiasDeVigenciaDeAlumnos) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {plan.institution.id, plan.resellerId, plan.institution.name.trimmed(), true, plan.database,
+                {plan.institution.id, plan.resellerId, plan.institution.name.trimmed(), true, entry,
                  plan.distribution, false, false, plan.institution.validityDays});
             ensureResellerRow(directory, plan.resellerId, QString());
             directory.commitTrans();

@@ -30,7 +30,19 @@ struct CloudInstitutionSpec {
     QString resellerId = "R00001";  // ins_res: the distributor row the login joins
     QString distribution;           // Distribucion, handed to the panels
     bool replace = false;           // drop an existing database of that name first
+    // The server of the directory when it is not the admin's one (opened as the
+    // distributor's own login); port 0: the directory is on the admin's server.
+    QString directoryHost;
+    int directoryPort = 0;
+    // "host,port" the launchers use to reach the institution's server (a pooler in front
+    // of it); empty: the admin's server when the directory is elsewhere.
+    QString route;
 };
+
+// What the directory row says of where the institution's database is: the name alone
+// when it lives on the directory's own server (the launchers' server of the settings),
+// else "Data Source=host,port; Initial Catalog=name".
+QString directoryEntry(const CloudInstitutionSpec& plan, const PgAdminOptions& institutionServer);
 
 // Opens name on the admin's server as its own login, with the settings' password.
 void openServerDatabase(vx::db::Connection& db, const PgAdminOptions& server, const QString& name,
