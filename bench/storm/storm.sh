@@ -6,7 +6,7 @@
 # backends (polled on the server every 50 ms).
 #
 #   storm.sh BUILD_DIR [--scenario pooled|direct|fault] [--workstations N] [--logins L]
-#            [--pool P] [--max-retries R] [--goals]
+#            [--pool P] [--spread S] [--max-retries R] [--goals]
 #
 #   pooled  the launchers reach the server through PgBouncer (P server connections per
 #           database); with --goals the run fails unless: all logins in <= 60 s, none
@@ -14,6 +14,11 @@
 #   direct  the launchers reach the server itself (max_connections 60); figures only
 #   fault   as pooled, and the pooler is restarted when 40% of the logins are done:
 #           every login must complete and the access log must hold one row per login
+#
+# Each workstation spaces its logins S/L seconds apart from a random phase (S = 50: about
+# 1,000 logins in 50 s, the load of the goal); --spread 0 runs every workstation's logins
+# back to back from the same instant (the burst: 200 logins at once, then as fast as the
+# machine allows).
 #
 # Starts its own private cluster (scripts/pg-cluster.sh) and removes it at the end.
 # Workstations answer a retry question Yes after a 300 ms pause, at most R times per login
@@ -24,7 +29,7 @@ set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="${1:?usage: storm.sh BUILD_DIR [options]}"; shift
 BUILD="$(cd "$BUILD" && pwd)"
-SCENARIO=pooled N=200 L=5 POOL=10 GOALS=0 RETRIES=""
+SCENARIO=pooled N=200 L=5 POOL=10 GOALS=0 RETRIES="" SPREAD=50
 while [ $# -gt 0 ]; do
   case "$1" in
     --scenario) SCENARIO="$2"; shift 2 ;;
@@ -32,6 +37,7 @@ while [ $# -gt 0 ]; do
     --logins) L="$2"; shift 2 ;;
     --pool) POOL="$2"; shift 2 ;;
     --max-retries) RETRIES="$2"; shift 2 ;;
+    --spread) SPREAD="$2"; shift 2 ;;
     --goals) GOALS=1; shift ;;
     *) echo "storm: unknown option $1" >&2; exit 2 ;;
   esac
@@ -102,6 +108,7 @@ DIST="vxstorm_dist" INS="vxstorm_i00001" ID="I0000101QA"
 admin_sql "$INS" "UPDATE tbl_parametros SET grabarbitacoradeaccesos = 1" >/dev/null || exit 1
 
 # One station for all; each workstation runs on its own copy.
+mkdir -p "$WORK/station"
 "$VXA" station --dir "$WORK/station" --mode cloud --distributor "01QA=$DIST" \
   --set "server/host=$VX_PG_HOST" --set "server/port=$LAUNCHER_PORT" >/dev/null || exit 1
 
@@ -114,6 +121,7 @@ for i in $(seq 1 "$N"); do
   head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$ws/machine-id"
   VX_WORKSTATION_MACHINE_ID_FILE="$ws/machine-id" "$WS_EXE" --app "$ws" --id "$ID" \
     --user "$(printf 'a%05d' "$i")" --password "$(printf 'Clave-%05d' "$i")" --logins "$L" --go "$GO" --max-retries "$RETRIES" \
+    --interval-ms "$((SPREAD * 1000 / L))" \
     >"$ws/out" 2>"$ws/err" &
   pids+=($!)
 done
@@ -168,7 +176,9 @@ clicks="$(awk '{ s += $5 } END { print s + 0 }' "$WORK/logins")"
 rows="$(admin_sql "$DIST" "SELECT count(*) FROM tbl_bitacoradeaccesos")"
 crashed="$(for i in $(seq 1 "$N"); do grep -c '^login ' "$WORK/ws$i/out"; done | awk -v l="$L" '$1 < l' | wc -l)"
 
-echo "scenario: $SCENARIO ($N workstations x $L logins = $TOTAL logins, launchers on port $LAUNCHER_PORT" \
+echo "scenario: $SCENARIO ($N workstations x $L logins = $TOTAL logins" \
+     "$([ "$SPREAD" -gt 0 ] && echo "spread over ${SPREAD} s" || echo "back to back, all at once")," \
+     "launchers on port $LAUNCHER_PORT" \
      "$([ "$SCENARIO" = direct ] && echo "= the server, max_connections 60" || echo "= PgBouncer, $POOL server connections per database"))"
 awk -v t="$elapsed" -v n="$ok" 'BEGIN { printf "wall time: %.1f s, %.1f logins/s\n", t, n / t }'
 echo "login time: median $median ms, p99 $p99 ms"
@@ -181,7 +191,7 @@ fi
 echo "peak server backends: $peak_app of the launchers' logins, $peak_all in all"
 [ "$SCENARIO" = direct ] || echo "pool bound: $POOL per database x 2 databases = $((POOL * 2))"
 echo "access-log rows: $rows (completed logins: $ok)"
-sleep 0.6  # the statistics collector reports every half second
+sleep 1.2  # backends report their statistics at most once a second
 dx1="$(xacts "$DIST")" ix1="$(xacts "$INS")"
 awk -v s="$((cpu1 - cpu0))" -v p="$((pcpu1 - pcpu0))" -v hz="$HZ" -v n="$ok" -v d="$((dx1 - dx0))" \
     -v i="$((ix1 - ix0))" 'BEGIN { if (n == 0) exit

@@ -4,6 +4,9 @@
 // once the start signal (the file --go) appears. The panel start goes to the fake shell,
 // the window to a fake view; the fixed waits of the login return at once.
 //
+// Logins are spaced --interval-ms apart from a random phase within the first interval, so
+// that N workstations offer N / interval logins per second between them (0: back to back).
+//
 // Scripted user: a retry question is answered Yes after --think-ms (at most --max-retries
 // per login, then No); a login refused without a message is tried again (at most 3 times).
 //
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
 #include <memory>
@@ -28,6 +32,7 @@
 #include "database/PlatformProfile.h"
 #include "login/Enlaces.h"
 #include "login/LoginFlow.h"
+#include "login/ServerConnections.h"
 #include "platform/AppPaths.h"
 #include "platform/Identity.h"
 #include "platform/ProgramEnd.h"
@@ -43,6 +48,7 @@ struct Options {
     int logins = 1;
     int thinkMs = 300;
     int maxRetries = 20;
+    int intervalMs = 0;
 };
 
 bool parse(const QStringList& a, Options* o) {
@@ -57,6 +63,7 @@ bool parse(const QStringList& a, Options* o) {
         else if (k == "--logins") o->logins = std::max(1, v.toInt());
         else if (k == "--think-ms") o->thinkMs = std::max(0, v.toInt());
         else if (k == "--max-retries") o->maxRetries = std::max(0, v.toInt());
+        else if (k == "--interval-ms") o->intervalMs = std::max(0, v.toInt());
         else return false;
     }
     return (a.size() % 2) == 1 && !o->app.isEmpty() && !o->id.isEmpty() && !o->user.isEmpty() &&
@@ -114,6 +121,16 @@ public:
         c.sngAltoPantallaPx = 768;
         reiniciaEnlacesDelLogin();
         enlacesDelLogin().validaFechaDeUltimaSincronizacion = [] { return true; };
+    }
+
+    // The first use of the database client and of the program's own code paths, on the
+    // directory's liveness query only (nothing is written): on a real PC that cost falls
+    // on its own processor, here it would weigh on every other workstation's timed login.
+    void warmUp() {
+        prepare();
+        ctx().sTerminacionID = o_.id.right(4).toUpper();
+        DBServer();
+        prepare();
     }
 
     // One login as a pupil does it; prints its line.
@@ -180,16 +197,23 @@ int main(int argc, char** argv) {
     if (!parse(app.arguments(), &o)) {
         std::fprintf(stderr,
                      "usage: vx_storm_workstation --app FOLDER --id ID --user USER --password PASSWORD "
-                     "[--logins N] [--go FILE] [--think-ms MS] [--max-retries N]\n");
+                     "[--logins N] [--go FILE] [--interval-ms MS] [--think-ms MS] [--max-retries N]\n");
         return 2;
     }
     Workstation ws(o);
-    ws.prepare();
+    ws.warmUp();
     std::printf("ready\n");
     std::fflush(stdout);
     if (!o.go.isEmpty())
         while (!QFile::exists(o.go)) QThread::msleep(5);
-    for (int i = 0; i < o.logins; ++i) ws.login();
+    QElapsedTimer since;
+    since.start();
+    const qint64 phase = o.intervalMs > 0 ? QRandomGenerator::global()->bounded(o.intervalMs) : 0;
+    for (int i = 0; i < o.logins; ++i) {
+        const qint64 due = phase + qint64(i) * o.intervalMs;
+        if (const qint64 wait = due - since.elapsed(); wait > 0) QThread::msleep(static_cast<unsigned long>(wait));
+        ws.login();
+    }
     resetContext();
     return 0;
 }

@@ -105,7 +105,8 @@ void GrabaBitacoraDeAccesos() {
     // A Cloud server connection that the server or its pooler dropped since the login's
     // last statement (a restart in the morning rush) is opened again once, through the
     // usual question, so that the access is not lost. An insert whose answer was lost may
-    // still have been written: the second pass looks for this login's row first.
+    // still have been written: the second pass looks for this login's row first, from the
+    // second of the server's clock this login read (the log keeps whole seconds).
     for (int pasada = 0; pasada < 2; ++pasada) {
         const bool ok = p.tryRun([&] {
             p.step(100);
@@ -127,7 +128,8 @@ void GrabaBitacoraDeAccesos() {
                     db::Recordset ya = c.cnServidor->execute(
                         "SELECT COUNT(*) AS n FROM tbl_BitacoraDeAccesos WHERE ins_ide = ? AND usu_ide = ? AND MAC = ? "
                         "AND FechaYHora >= ?",
-                        {c.sIdInstitucion, c.sIdUsuario, c.sEtiquetaDeEquipo, c.dFechaServidor});
+                        {c.sIdInstitucion, c.sIdUsuario, c.sEtiquetaDeEquipo,
+                         c.dFechaServidor.addMSecs(-c.dFechaServidor.time().msec())});
                     if (!ya.eof() && ya["n"].toInt() > 0) return;
                 }
                 p.step(130);

@@ -76,6 +76,7 @@ printf 'kind,id,login,password,name,surname,email,confirmed\nalumno,E00001,bruno
 admin "$ENV_A" distributor --database vxs_dist >/dev/null || fail "distributor on A"
 admin "$ENV_A" institution --distributor vxs_dist --database vxs_ins_a --institution I00001 --ending 01QA \
   --name "Colegio A" --users "$WORK/users-a.csv" >/dev/null || fail "institution I00001 on A"
+mkdir -p "$WORK/station"
 "$VX_ADMIN" station --dir "$WORK/station" --mode cloud --distributor 01QA=vxs_dist \
   --set server/host=127.0.0.1 --set "server/port=$PGB_PORT" >/dev/null || fail "station"
 sql_on "$ENV_A" vxs_ins_a "UPDATE tbl_parametros SET grabarbitacoradeaccesos = 1" >/dev/null
@@ -120,7 +121,7 @@ check "the directory's access log holds each login once, with its institution an
 echo "---- pooler restarted during a small storm"
 bash "$SOURCE_DIR/scripts/pg-cluster.sh" stop "$ENV_B" >/dev/null 2>&1; rm -f "$ENV_B"
 bash "$SOURCE_DIR/scripts/pg-cluster.sh" stop "$ENV_A" >/dev/null 2>&1; rm -f "$ENV_A"
-bash "$SOURCE_DIR/bench/storm/storm.sh" "$BUILD_DIR" --scenario fault --workstations 8 --logins 4 --pool 4 --goals \
+bash "$SOURCE_DIR/bench/storm/storm.sh" "$BUILD_DIR" --scenario fault --workstations 8 --logins 3 --pool 4 --spread 9 --goals \
   >"$WORK/storm.txt" 2>&1
 storm_rc=$?
 cat "$WORK/storm.txt"

@@ -153,7 +153,7 @@ TEST_F(CloudValidation, AccessLogIsWrittenOnceAfterTheDistributorConnectionDropp
     logAccesses();
     valida(kIdDeLaInstitucion, "ana", "Clave-E1");
     ASSERT_TRUE(ctx().bAccesoValido);
-    onDistributor("DELETE FROM tbl_BitacoraDeAccesos");
+    asSuperuser("DELETE FROM tbl_BitacoraDeAccesos", distributor);
     dropSessionsOf(distributor);
     fakes.dialogs->pushAnswers({vbYes});
 
@@ -173,10 +173,13 @@ TEST_F(CloudValidation, AccessLogRetryNeitherLosesNorDoublesTheRow) {
         SCOPED_TRACE(reachedTheServer ? "the row reached the server" : "the row never left");
         valida(kIdDeLaInstitucion, "ana", "Clave-E1");
         ASSERT_TRUE(ctx().bAccesoValido);
-        onDistributor("DELETE FROM tbl_BitacoraDeAccesos");
+        // On connections of their own: the row as the program's insert would have left it.
+        asSuperuser("DELETE FROM tbl_BitacoraDeAccesos", distributor);
         if (reachedTheServer)
-            onDistributor("INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, MAC) VALUES (?, ?, '2', ?)",
-                          {ctx().sIdInstitucion, ctx().sIdUsuario, ctx().sEtiquetaDeEquipo});
+            asSuperuser("INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, MAC) VALUES ('" +
+                            ctx().sIdInstitucion + "', '" + ctx().sIdUsuario + "', '2', '" + ctx().sEtiquetaDeEquipo +
+                            "')",
+                        distributor);
         // The next statement on the distributor (the insert) fails as a lost line does.
         db::fault::failStatement(1, Error(3, QStringLiteral("The connection to the database server was lost."),
                                           ErrorClass::Unreachable),
