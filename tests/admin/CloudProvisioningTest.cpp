@@ -12,6 +12,8 @@
 #include "InstallSettings.h"
 #include "PgAdmin.h"
 #include "PgServer.h"
+#include "Server.h"
+#include "AdminError.h"
 #include "core/Credenciales.h"
 #include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
@@ -23,6 +25,36 @@
 #include "platform/Settings.h"
 
 namespace vx::test {
+
+// What the directory row says of where an institution is: the name alone on the
+// directory's own server, its server's (or its pooler's) address otherwise.
+TEST(CloudRouting, DirectoryEntryNamesTheInstitutionsServerWhenItIsAnotherOne) {
+    const vxadmin::PgAdminOptions server{QStringLiteral("10.0.0.5"), 5433, QStringLiteral("postgres"), QString()};
+    const struct {
+        const char* directoryHost;
+        int directoryPort;
+        const char* route;
+        const char* expected;
+    } cases[] = {
+        {"", 0, "", "vx_i00002"},
+        {"10.0.0.1", 5432, "", "Data Source=10.0.0.5,5433; Initial Catalog=vx_i00002"},
+        {"10.0.0.1", 5432, "10.0.0.5,6432", "Data Source=10.0.0.5,6432; Initial Catalog=vx_i00002"},
+        {"", 0, "pooler.example", "Data Source=pooler.example; Initial Catalog=vx_i00002"},
+    };
+    for (const auto& c : cases) {
+        vxadmin::CloudInstitutionSpec plan;
+        plan.database = QStringLiteral("vx_i00002");
+        plan.directoryHost = c.directoryHost;
+        plan.directoryPort = c.directoryPort;
+        plan.route = c.route;
+        EXPECT_EQ(vxadmin::directoryEntry(plan, server), c.expected) << c.route;
+    }
+    // An address that would add keys of its own to the launcher's connection string.
+    vxadmin::CloudInstitutionSpec plan;
+    plan.database = QStringLiteral("vx_i00002");
+    plan.route = QStringLiteral("db; User ID=sa");
+    EXPECT_THROW(vxadmin::directoryEntry(plan, server), vxadmin::AdminError);
+}
 namespace {
 
 class CloudProvisioning : public ::testing::Test {
