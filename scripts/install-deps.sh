@@ -17,6 +17,7 @@ PACKAGES=(
   clang libclang-rt-14-dev          # libFuzzer and the sanitizer runtimes (scripts/fuzz.sh)
   xvfb xdotool x11-apps imagemagick fontconfig libfontconfig-dev fonts-dejavu-core
   locales
+  lintian appstream librsvg2-bin     # the Debian package and its checks (scripts/package*.sh)
 )
 
 missing=()
