@@ -13,19 +13,26 @@ PASSED=0 FAILED=0
 pass() { PASSED=$((PASSED + 1)); echo "PASS: $*"; }
 fail() { FAILED=$((FAILED + 1)); echo "FAIL: $*"; }
 check() { local what="$1"; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
-finish() { echo "package-check: $PASSED passed, $FAILED failed"; [ "$FAILED" -eq 0 ]; exit $?; }
+BUILD_DIR="${BUILD_DIR:-build}"
+KEEP="$BUILD_DIR/pkg/check"  # logs and screenshots of the last run
+finish() {
+  rm -rf "$KEEP"; mkdir -p "$KEEP"
+  cp "$WORK"/*.log "$WORK"/*.png "$WORK"/panel/panel.log "$KEEP/" 2>/dev/null
+  echo "package-check: $PASSED passed, $FAILED failed (logs and screenshots in $KEEP)"
+  [ "$FAILED" -eq 0 ]; exit $?
+}
 
 started=$SECONDS
+WORK="$(mktemp -d /tmp/vx-pkg.XXXXXX)"
+chmod 755 "$WORK"
 DEB="$(bash scripts/package.sh | tail -n 1)"
 [ -f "$DEB" ] || { fail "scripts/package.sh makes a package"; finish; }
 pass "package built: $DEB ($(du -k "$DEB" | cut -f1) KiB)"
 
-LINTIAN_OUT="$(lintian --fail-on error --info "$DEB" 2>&1)"; rc=$?
+LINTIAN_OUT="$(lintian --fail-on error "$DEB" 2>&1 | grep -v 'running with root privileges')"; rc=${PIPESTATUS[0]}
 echo "$LINTIAN_OUT" | sed 's/^/  lintian: /'
 check "lintian reports no errors" test "$rc" -eq 0
 
-WORK="$(mktemp -d /tmp/vx-pkg.XXXXXX)"
-chmod 755 "$WORK"
 dpkg-deb -x "$DEB" "$WORK/extract"
 check "appstreamcli validate accepts the metainfo" \
   appstreamcli validate --no-net "$WORK/extract/usr/share/metainfo/example.veltrano.Lanzador.metainfo.xml"
@@ -108,7 +115,7 @@ as_user() {  # user, log file, command... (in the background; LAUNCHER_PID is ru
 }
 wait_until() { local deadline=$((SECONDS + $1)); shift; until "$@"; do [ "$SECONDS" -ge "$deadline" ] && return 1; sleep 0.3; done; }
 ended() { ! kill -0 "$LAUNCHER_PID" 2>/dev/null; }
-window() { WID="$(xdotool search --onlyvisible --name 'Veltrano' 2>/dev/null | head -n 1)"; [ -n "$WID" ]; }
+window() { WID="$(xdotool search --onlyvisible --class ORVXLogIn 2>/dev/null | head -n 1)"; [ -n "$WID" ]; }
 panel_ready() {  # the login panel replaced the splash: a white point at the panel's left edge
   window || return 1
   eval "$(xdotool getwindowgeometry --shell "$WID" 2>/dev/null)"
@@ -119,7 +126,9 @@ panel_ready() {  # the login panel replaced the splash: a white point at the pan
 
 # A member of the group: the demo student logs in through the installed launcher.
 as_user "$MEMBER" "$WORK/member.log" /opt/veltrano/ORVXLogIn
-if wait_until 40 panel_ready; then
+if ! wait_until 40 panel_ready; then
+  import -window root "$WORK/member-no-panel.png" 2>/dev/null
+else
   xdotool windowfocus --sync "$WID" 2>/dev/null; sleep 0.5
   xdotool type --delay 40 -- alumno; xdotool key Return
   xdotool type --delay 40 -- "$PASSWORD"; xdotool key Return
@@ -134,6 +143,7 @@ kill "$LAUNCHER_PID" 2>/dev/null; LAUNCHER_PID=""
 # An account outside the group: a clear message, then the launcher ends.
 as_user "$OUTSIDER" "$WORK/outsider.log" /opt/veltrano/ORVXLogIn
 wait_until 30 grep -q "grupo «veltrano»" "$WORK/outsider.log"
+sleep 1; import -window root "$WORK/outsider.png" 2>/dev/null
 check "an account outside the group is told to join the veltrano group" grep -q "no pertenece al grupo «veltrano»" "$WORK/outsider.log"
 sed 's/^/  outsider: /' "$WORK/outsider.log"
 window && { xdotool windowfocus --sync "$WID" 2>/dev/null; xdotool key Return; }

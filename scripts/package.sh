@@ -41,7 +41,7 @@ for program in ORVXLogIn vx-admin; do
   install -m 0755 "$src" "$ROOT/opt/veltrano/$program"
   strip --strip-unneeded --remove-section=.comment --remove-section=.note "$ROOT/opt/veltrano/$program"
 done
-ln -s ../../opt/veltrano/vx-admin "$ROOT/usr/bin/vx-admin"
+ln -s /opt/veltrano/vx-admin "$ROOT/usr/bin/vx-admin"
 install -m 0755 packaging/permisos "$ROOT/usr/lib/$NAME/permisos"
 install -m 0644 "packaging/$ID.desktop" "$ROOT/usr/share/applications/$ID.desktop"
 install -m 0644 "packaging/$ID.metainfo.xml" "$ROOT/usr/share/metainfo/$ID.metainfo.xml"
