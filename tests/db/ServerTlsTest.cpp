@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -77,6 +78,8 @@ vx::Error openError(const QString& connectionString) {
 class FakeServer {
 public:
     FakeServer(char answer, const QString& cert, const QString& key) {
+        // OpenSSL writes to a socket the client may already have closed.
+        ::signal(SIGPIPE, SIG_IGN);
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -172,10 +175,10 @@ TEST(ServerTls, TheNamedAuthorityConnectsOverTls) {
             host + "," + QString::number(vx::test::PgServer::port()), server.database(), kPassword));
         cn.setMode(adModeShareDenyNone);
         cn.setConnectionTimeout(5);
-        ASSERT_NO_THROW(cn.open()) << host;
+        ASSERT_NO_THROW(cn.open()) << host.toStdString();
         auto rs = cn.execute(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"));
         ASSERT_FALSE(rs.eof());
-        EXPECT_TRUE(rs.field(0).toBool()) << host;
+        EXPECT_TRUE(rs.field(0).toBool()) << host.toStdString();
     }
 }
 
@@ -195,7 +198,7 @@ TEST(ServerTls, AServerCertifiedByAnotherAuthorityIsUnreachable) {
         TlsEnvironment tls(QStringLiteral("verify-full"), c.caFile);
         const vx::Error e = openError(server.connectionString());
         EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable) << c.what;
-        EXPECT_TRUE(e.text().contains(QLatin1String(c.reason))) << c.what << ": " << e.text();
+        EXPECT_TRUE(e.text().contains(QLatin1String(c.reason))) << c.what << ": " << e.text().toStdString();
         EXPECT_TRUE(e.text().contains(QLatin1String("verify-full"))) << c.what;
     }
 }
@@ -270,7 +273,7 @@ TEST(ServerTls, SettingsThatCannotBeHonouredStopTheLauncher) {
         qunsetenv("VX_SERVER_CA_FILE");
         const QString problem = vx::Settings::fileProblem(path);
         if (*c.problem)
-            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problem))) << c.mode << " " << c.ca << ": " << problem;
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problem))) << c.mode << " " << c.ca << ": " << problem.toStdString();
         else
             EXPECT_EQ(problem, QString()) << c.mode << " " << c.ca;
     }
