@@ -14,7 +14,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "PgServer.h"
 #include "db/Connection.h"
@@ -39,24 +42,30 @@ QString tlsFile(const char* name) { return qEnvironmentVariable("VX_PG_TLS_DIR")
 // settings, so they are what a test must change.
 class TlsEnvironment {
 public:
+    // A null value removes that override.
     TlsEnvironment(const QString& mode, const QString& caFile) {
-        for (const char* name : {"VX_SERVER_TLS_MODE", "VX_SERVER_CA_FILE"})
-            saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv("VX_SERVER_TLS_MODE", mode.toUtf8());
-        qputenv("VX_SERVER_CA_FILE", caFile.toUtf8());
+        put("VX_SERVER_TLS_MODE", mode);
+        put("VX_SERVER_CA_FILE", caFile);
     }
     ~TlsEnvironment() {
         for (const Saved& s : saved_)
-            s.was ? qputenv(s.name, s.value) : qunsetenv(s.name);
+            s.was ? ::setenv(s.name, s.value.c_str(), 1) : ::unsetenv(s.name);
     }
 
 private:
     struct Saved {
         const char* name;
-        QByteArray value;
+        std::string value;
         bool was;
     };
-    QList<Saved> saved_;
+    std::vector<Saved> saved_;
+
+    void put(const char* name, const QString& value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? old : "", old != nullptr});
+        if (value.isNull()) ::unsetenv(name);
+        else ::setenv(name, value.toUtf8().constData(), 1);
+    }
 };
 
 vx::Error openError(const QString& connectionString) {
@@ -268,9 +277,7 @@ TEST(ServerTls, SettingsThatCannotBeHonouredStopTheLauncher) {
         out.close();
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         // The file alone decides: the cluster's overrides are put aside.
-        TlsEnvironment restore(QString(), QString());
-        qunsetenv("VX_SERVER_TLS_MODE");
-        qunsetenv("VX_SERVER_CA_FILE");
+        TlsEnvironment none{QString(), QString()};
         const QString problem = vx::Settings::fileProblem(path);
         if (*c.problem)
             EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problem))) << c.mode << " " << c.ca << ": " << problem.toStdString();
