@@ -64,7 +64,7 @@ TEST_F(NombresAccesibles, TheLoginWindowReadsItsLabelsAndCaptions) {
 
 TEST_F(NombresAccesibles, TheOtherFormsToo) {
     gui::FrmLogIn login;
-    std::unique_ptr<QWidget> forms[] = {std::make_unique<gui::FrmAutentificar>(&login),
+    std::unique_ptr<QWidget> forms[] = {std::make_unique<FrmAutentificar>(&login),
                                         std::make_unique<gui::FrmSeleccionarRuta>(&login),
                                         std::make_unique<gui::FrmAbout>(&login)};
     for (auto& f : forms) expectNamed(f.get(), {});
