@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # A private, throw-away PostgreSQL 15 cluster for the tests and the demo.
 #
-#   pg-cluster.sh start ENVFILE   create and start a cluster; write its VX_PG_* values to ENVFILE
-#   pg-cluster.sh stop ENVFILE    stop the cluster named in ENVFILE and remove its folder
+#   pg-cluster.sh start ENVFILE [tls|plain]   create and start a cluster; write its VX_PG_* values
+#                                             (and the launcher's VX_SERVER_TLS_* overrides) to ENVFILE
+#   pg-cluster.sh stop ENVFILE                stop the cluster named in ENVFILE and remove its folder
 #
 # The cluster lives in a fresh temp folder (VX_PG_DATA), listens on 127.0.0.1 only, on a free
 # port, and asks every client for a password (scram). The superuser password is random per
 # start. The server refuses to run as root, so as root everything runs as the postgres account.
+#
+# tls (the default): the cluster accepts TLS connections only. A private authority made for this
+# cluster signs its certificate (localhost and 127.0.0.1); VX_PG_CA_FILE names the authority and
+# the launcher verifies against it (VX_SERVER_TLS_MODE=verify-full, VX_SERVER_CA_FILE). VX_PG_TLS_DIR
+# also holds, for the refusal tests, another authority (other-ca.crt) with a certificate of its own
+# for this host (other.crt/.key), and a certificate of the right authority for another host name
+# (wrong-host.crt/.key). plain: no TLS at all (VX_SERVER_TLS_MODE=disable).
 set -euo pipefail
 
 PG_BIN="${PG_BIN:-/usr/lib/postgresql/15/bin}"
 ADMIN_USER="vx_admin"
 
-usage() { echo "usage: $0 start|stop ENVFILE" >&2; exit 2; }
-[ $# -eq 2 ] || usage
+usage() { echo "usage: $0 start ENVFILE [tls|plain] | stop ENVFILE" >&2; exit 2; }
+[ $# -ge 2 ] && [ $# -le 3 ] || usage
 ACTION="$1"
 ENVFILE="$2"
+TLS="${3:-tls}"
+case "$TLS" in tls|plain) ;; *) usage ;; esac
 
 if [ "$(id -u)" -eq 0 ]; then
   RUN_AS=(runuser -u postgres --)
@@ -27,6 +37,37 @@ as_owner() { "${RUN_AS[@]}" "$@"; }
 port_in_use() {
   # A connect that succeeds means someone listens there.
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# issue NAME CN SAN SIGNER: a key and a certificate NAME.{key,crt} in the current folder, signed
+# by SIGNER.{key,crt}, or self-signed as an authority when SIGNER is empty.
+issue() {
+  local name="$1" cn="$2" san="$3" signer="$4"
+  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$cn" \
+    -keyout "$name.key" -out "$name.csr" 2>/dev/null
+  if [ -z "$signer" ]; then
+    openssl x509 -req -in "$name.csr" -signkey "$name.key" -days 30 -out "$name.crt" \
+      -extfile <(printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n') 2>/dev/null
+  else
+    openssl x509 -req -in "$name.csr" -CA "$signer.crt" -CAkey "$signer.key" -CAcreateserial -days 30 \
+      -out "$name.crt" -extfile <(printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=serverAuth\nsubjectAltName=%s\n' "$san") 2>/dev/null
+  fi
+  rm -f "$name.csr"
+  chmod 600 "$name.key"
+}
+
+make_tls() {  # folder
+  mkdir -p "$1"
+  (
+    cd "$1"
+    issue ca "Autoridad de prueba Veltrano" "" ""
+    issue server localhost "DNS:localhost,IP:127.0.0.1" ca
+    issue other-ca "Otra autoridad" "" ""
+    issue other localhost "DNS:localhost,IP:127.0.0.1" other-ca
+    issue wrong-host otro.example "DNS:otro.example" ca
+    rm -f ./*.srl
+    chmod 644 ./*.crt
+  )
 }
 
 start() {
@@ -46,6 +87,21 @@ start() {
       cat "$folder/initdb.log" >&2; rm -rf "$folder"; exit 1; }
   rm -f "$pwfile"
 
+  local tls_lines=""
+  if [ "$TLS" = tls ]; then
+    make_tls "$folder/tls"
+    # The server reads its key only when the key belongs to it and nobody else can read it.
+    cp "$folder/tls/server.crt" "$folder/tls/server.key" "$folder/data/"
+    [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$folder/data/server.key" "$folder/data/server.crt"
+    chmod 600 "$folder/data/server.key"
+    chmod 755 "$folder/tls"
+    tls_lines="ssl = on
+ssl_cert_file = 'server.crt'
+ssl_key_file = 'server.key'"
+    # TCP clients must speak TLS; the local socket (pg_ctl, maintenance) stays as initdb made it.
+    as_owner sed -i 's/^host\([[:space:]]\)/hostssl\1/' "$folder/data/pg_hba.conf"
+  fi
+
   local started=0 attempt
   for attempt in $(seq 1 20); do
     port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
@@ -60,6 +116,7 @@ max_connections = 60
 fsync = off
 synchronous_commit = off
 full_page_writes = off
+$tls_lines
 EOF
     grep -q "^include 'vx.conf'" "$folder/data/postgresql.conf" ||
       echo "include 'vx.conf'" | as_owner tee -a "$folder/data/postgresql.conf" >/dev/null
@@ -87,8 +144,24 @@ VX_PG_ADMIN_PASSWORD=$password
 VX_PG_DATA=$folder
 VX_PG_PID=$pid
 EOF
+  if [ "$TLS" = tls ]; then
+    cat <<EOF
+VX_PG_TLS_MODE=verify-full
+VX_PG_TLS_DIR=$folder/tls
+VX_PG_CA_FILE=$folder/tls/ca.crt
+VX_SERVER_TLS_MODE=verify-full
+VX_SERVER_CA_FILE=$folder/tls/ca.crt
+EOF
+  else
+    cat <<EOF
+VX_PG_TLS_MODE=disable
+VX_SERVER_TLS_MODE=disable
+EOF
+  fi >>"$ENVFILE"
   )
-  echo "pg-cluster: PostgreSQL listening on 127.0.0.1:$port (pid $pid, folder $folder)"
+  local how="no TLS"
+  [ "$TLS" = plain ] || how="TLS only, authority $folder/tls/ca.crt"
+  echo "pg-cluster: PostgreSQL listening on 127.0.0.1:$port (pid $pid, folder $folder, $how)"
 }
 
 stop() {
