@@ -15,8 +15,8 @@
 #include "gui/FrmLogIn.h"
 #include "gui/FrmSeleccionarRuta.h"
 #include "gui/NombresAccesibles.h"
-#include "startup/PlatformContext.h"
-#include "ui/Palette.h"
+#include "core/PlatformContext.h"
+#include "core/Palette.h"
 
 namespace vx::test {
 namespace {
