@@ -18,6 +18,7 @@ PACKAGES=(
   xvfb xdotool x11-apps imagemagick fontconfig libfontconfig-dev fonts-dejavu-core
   locales
   python3                           # scripts/layers.py
+  lintian appstream librsvg2-bin     # the Debian package and its checks (scripts/package*.sh)
   pgbouncer                         # the connection pooler of the Cloud storm and its tests
 )
 

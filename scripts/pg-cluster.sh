@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A private, throw-away PostgreSQL 15 cluster for the tests and the demo.
 #
-#   pg-cluster.sh start ENVFILE   create and start a cluster; write its VX_PG_* values to ENVFILE
-#   pg-cluster.sh stop ENVFILE    stop the cluster named in ENVFILE (and its pooler), remove its folder
+#   pg-cluster.sh start ENVFILE [tls|plain]   create and start a cluster; write its VX_PG_* values
+#                                             (and the launcher's VX_SERVER_TLS_* overrides) to ENVFILE
+#   pg-cluster.sh stop ENVFILE                stop the cluster named in ENVFILE and remove its folder
 #   pg-cluster.sh pooler-start ENVFILE [POOL_SIZE]
-#                                 start PgBouncer in front of that cluster; adds VX_PGB_* to ENVFILE
+#                                 start PgBouncer in front of that cluster (TLS towards the
+#                                 launchers and the server when the cluster has it); adds VX_PGB_*
 #   pg-cluster.sh pooler-restart ENVFILE
 #                                 stop the pooler (after the transactions in flight) and start it
 #                                 again on the same port
@@ -13,6 +15,13 @@
 # The cluster lives in a fresh temp folder (VX_PG_DATA), listens on 127.0.0.1 only, on a free
 # port, and asks every client for a password (scram). The superuser password is random per
 # start. The server refuses to run as root, so as root everything runs as the postgres account.
+#
+# tls (the default): the cluster accepts TLS connections only. A private authority made for this
+# cluster signs its certificate (localhost and 127.0.0.1); VX_PG_CA_FILE names the authority and
+# the launcher verifies against it (VX_SERVER_TLS_MODE=verify-full, VX_SERVER_CA_FILE). VX_PG_TLS_DIR
+# also holds, for the refusal tests, another authority (other-ca.crt) with a certificate of its own
+# for this host (other.crt/.key), and a certificate of the right authority for another host name
+# (wrong-host.crt/.key). plain: no TLS at all (VX_SERVER_TLS_MODE=disable).
 set -euo pipefail
 
 PG_BIN="${PG_BIN:-/usr/lib/postgresql/15/bin}"
@@ -20,11 +29,17 @@ ADMIN_USER="vx_admin"
 
 PGBOUNCER="${PGBOUNCER:-/usr/sbin/pgbouncer}"
 
-usage() { echo "usage: $0 start|stop|pooler-start|pooler-restart|pooler-stop ENVFILE [POOL_SIZE]" >&2; exit 2; }
-[ $# -eq 2 ] || { [ $# -eq 3 ] && [ "$1" = pooler-start ]; } || usage
+usage() {
+  echo "usage: $0 start ENVFILE [tls|plain] | stop ENVFILE | pooler-start ENVFILE [POOL_SIZE] |" \
+       "pooler-restart ENVFILE | pooler-stop ENVFILE" >&2
+  exit 2
+}
+[ $# -ge 2 ] && [ $# -le 3 ] || usage
 ACTION="$1"
 ENVFILE="$2"
-POOL_SIZE="${3:-20}"
+TLS=tls POOL_SIZE=20
+if [ "$ACTION" = pooler-start ]; then POOL_SIZE="${3:-20}"; else TLS="${3:-tls}"; fi
+case "$TLS" in tls|plain) ;; *) usage ;; esac
 case "$POOL_SIZE" in ''|*[!0-9]*) usage ;; esac
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -37,6 +52,37 @@ as_owner() { "${RUN_AS[@]}" "$@"; }
 port_in_use() {
   # A connect that succeeds means someone listens there.
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# issue NAME CN SAN SIGNER: a key and a certificate NAME.{key,crt} in the current folder, signed
+# by SIGNER.{key,crt}, or self-signed as an authority when SIGNER is empty.
+issue() {
+  local name="$1" cn="$2" san="$3" signer="$4"
+  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$cn" \
+    -keyout "$name.key" -out "$name.csr" 2>/dev/null
+  if [ -z "$signer" ]; then
+    openssl x509 -req -in "$name.csr" -signkey "$name.key" -days 30 -out "$name.crt" \
+      -extfile <(printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n') 2>/dev/null
+  else
+    openssl x509 -req -in "$name.csr" -CA "$signer.crt" -CAkey "$signer.key" -CAcreateserial -days 30 \
+      -out "$name.crt" -extfile <(printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=serverAuth\nsubjectAltName=%s\n' "$san") 2>/dev/null
+  fi
+  rm -f "$name.csr"
+  chmod 600 "$name.key"
+}
+
+make_tls() {  # folder
+  mkdir -p "$1"
+  (
+    cd "$1"
+    issue ca "Autoridad de prueba Veltrano" "" ""
+    issue server localhost "DNS:localhost,IP:127.0.0.1" ca
+    issue other-ca "Otra autoridad" "" ""
+    issue other localhost "DNS:localhost,IP:127.0.0.1" other-ca
+    issue wrong-host otro.example "DNS:otro.example" ca
+    rm -f ./*.srl
+    chmod 644 ./*.crt
+  )
 }
 
 start() {
@@ -56,6 +102,26 @@ start() {
       cat "$folder/initdb.log" >&2; rm -rf "$folder"; exit 1; }
   rm -f "$pwfile"
 
+  local tls_lines=""
+  if [ "$TLS" = tls ]; then
+    if [ -n "${VX_PG_TLS_FROM:-}" ]; then
+      # Another cluster's authority and certificates: one ca_file serves both.
+      mkdir -p "$folder/tls" && cp "$VX_PG_TLS_FROM"/*.crt "$VX_PG_TLS_FROM"/*.key "$folder/tls/"
+    else
+      make_tls "$folder/tls"
+    fi
+    # The server reads its key only when the key belongs to it and nobody else can read it.
+    cp "$folder/tls/server.crt" "$folder/tls/server.key" "$folder/data/"
+    [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$folder/data/server.key" "$folder/data/server.crt"
+    chmod 600 "$folder/data/server.key"
+    chmod 755 "$folder/tls"
+    tls_lines="ssl = on
+ssl_cert_file = 'server.crt'
+ssl_key_file = 'server.key'"
+    # TCP clients must speak TLS; the local socket (pg_ctl, maintenance) stays as initdb made it.
+    as_owner sed -i 's/^host\([[:space:]]\)/hostssl\1/' "$folder/data/pg_hba.conf"
+  fi
+
   local started=0 attempt
   for attempt in $(seq 1 20); do
     port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
@@ -70,6 +136,7 @@ max_connections = 60
 fsync = off
 synchronous_commit = off
 full_page_writes = off
+$tls_lines
 EOF
     grep -q "^include 'vx.conf'" "$folder/data/postgresql.conf" ||
       echo "include 'vx.conf'" | as_owner tee -a "$folder/data/postgresql.conf" >/dev/null
@@ -97,8 +164,24 @@ VX_PG_ADMIN_PASSWORD=$password
 VX_PG_DATA=$folder
 VX_PG_PID=$pid
 EOF
+  if [ "$TLS" = tls ]; then
+    cat <<EOF
+VX_PG_TLS_MODE=verify-full
+VX_PG_TLS_DIR=$folder/tls
+VX_PG_CA_FILE=$folder/tls/ca.crt
+VX_SERVER_TLS_MODE=verify-full
+VX_SERVER_CA_FILE=$folder/tls/ca.crt
+EOF
+  else
+    cat <<EOF
+VX_PG_TLS_MODE=disable
+VX_SERVER_TLS_MODE=disable
+EOF
+  fi >>"$ENVFILE"
   )
-  echo "pg-cluster: PostgreSQL listening on 127.0.0.1:$port (pid $pid, folder $folder)"
+  local how="no TLS"
+  [ "$TLS" = plain ] || how="TLS only, authority $folder/tls/ca.crt"
+  echo "pg-cluster: PostgreSQL listening on 127.0.0.1:$port (pid $pid, folder $folder, $how)"
 }
 
 stop() {
@@ -187,6 +270,21 @@ pooler_start() {
   (umask 077; printf '"%s" "%s"\n' "$VX_PG_ADMIN_USER" "$VX_PG_ADMIN_PASSWORD" >"$dir/userlist.txt")
   [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$dir/userlist.txt"
 
+  # A cluster with TLS gets it on both sides of the pooler: the launchers verify the pooler
+  # with the cluster's authority (its certificate names 127.0.0.1 and localhost), and the
+  # pooler verifies the server.
+  local tls_lines=""
+  if [ -f "$folder/tls/server.crt" ]; then
+    cp "$folder/tls/server.crt" "$folder/tls/server.key" "$folder/tls/ca.crt" "$dir/"
+    chmod 600 "$dir/server.key"
+    [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$dir/server.crt" "$dir/server.key" "$dir/ca.crt"
+    tls_lines="client_tls_sslmode = require
+client_tls_cert_file = $dir/server.crt
+client_tls_key_file = $dir/server.key
+server_tls_sslmode = verify-full
+server_tls_ca_file = $dir/ca.crt"
+  fi
+
   # The launcher's engine asks for lock_timeout = its connect time-out (15 s).
   local lock_ms=15000 port attempt
   for attempt in $(seq 1 20); do
@@ -217,6 +315,7 @@ log_connections = 0
 log_disconnections = 0
 logfile = $dir/pgbouncer.log
 pidfile = $dir/pgbouncer.pid
+$tls_lines
 EOF
     )
     [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$dir/pgbouncer.ini"

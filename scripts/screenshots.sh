@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the launcher, lays out demo installations and photographs its windows on a
 # virtual 1366x768 display: build/screenshots/{splash,login-local,login-cloud,
-# seleccionar-ruta,cambio-de-servidor}.png (the launcher window's area). The Cloud demo runs
-# against a private PostgreSQL cluster that lives while the script runs.
+# seleccionar-ruta,cambio-de-servidor,perfil}.png (the launcher window's area; the profile form
+# trimmed to the windows on the screen), then login-local-x2 and perfil-x2 at QT_SCALE_FACTOR=2. The Cloud demo runs against a private PostgreSQL cluster
+# that lives while the script runs. SHOTS_DOCS=1 also copies the README's pictures into docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
@@ -34,7 +35,7 @@ start() {  # mode [vx-admin demo options]
   local dir="$WORK/$1"
   # Fonts and components go into the demo folder, not the account's own folders.
   "$BUILD_DIR/tools/vx-admin" demo --dir "$dir" --mode "$@" --launcher "$BUILD_DIR/src/ORVXLogIn" \
-    --set "workstation/component_folder=$dir/componentes" --set "workstation/font_folder=$dir/fuentes" >/dev/null
+    --set "workstation/component_folder=$dir/componentes" --set "workstation/font_folder=$dir/fuentes" >"$dir.txt"
   "$dir/ORVXLogIn" >/dev/null 2>&1 &
   LAUNCHER_PID=$!
 }
@@ -79,3 +80,42 @@ stop
 start sin-ruta
 wait_past_splash; shoot seleccionar-ruta
 stop
+
+# A student who has not confirmed the profile yet gets the profile form at the first login.
+start local --force
+wait_past_splash
+password="$(awk '$1 == "alumno.nuevo" && $2 == "contraseña" { print $3; exit }' "$WORK/local.txt")"
+xdotool type --delay 30 -- alumno.nuevo; xdotool key Return
+xdotool type --delay 30 -- "$password"; xdotool key Return
+sleep 4
+import -window root -trim +repage "$OUT/perfil.png"
+echo "$OUT/perfil.png"
+stop
+
+# The same login and profile form at a device-pixel ratio of 2, on a display twice as large:
+# nothing may be clipped.
+kill "$XVFB_PID" 2>/dev/null || true
+exec 3< <(Xvfb -displayfd 1 -screen 0 "$((SCREEN_W * 2))x$((SCREEN_H * 2))x24" -nolisten tcp 2>/dev/null)
+XVFB_PID=$!
+read -r DISPLAY_NUM <&3
+export DISPLAY=":$DISPLAY_NUM"
+export QT_SCALE_FACTOR=2
+start local --force
+sleep 6  # splash and start-up at twice the size
+import -window root -trim +repage "$OUT/login-local-x2.png"; echo "$OUT/login-local-x2.png"
+password="$(awk '$1 == "alumno.nuevo" && $2 == "contraseña" { print $3; exit }' "$WORK/local.txt")"
+xdotool type --delay 30 -- alumno.nuevo; xdotool key Return
+xdotool type --delay 30 -- "$password"; xdotool key Return
+sleep 5
+import -window root -trim +repage "$OUT/perfil-x2.png"; echo "$OUT/perfil-x2.png"
+stop
+unset QT_SCALE_FACTOR
+
+if [ "${SHOTS_DOCS:-0}" = 1 ]; then
+  mkdir -p docs
+  for name in splash login-local login-cloud perfil; do
+    convert "$OUT/$name.png" -strip -resize '360x360>' "docs/$name.png"
+  done
+  convert "$OUT/perfil-x2.png" -strip -resize '440x440>' "docs/perfil-x2.png"
+  echo "docs/: splash, login-local, login-cloud, perfil"
+fi

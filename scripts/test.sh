@@ -3,7 +3,9 @@
 # includes (scripts/layers.py) and runs every test:
 # once in the normal build, once in a build instrumented with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), then every fuzz target for a bounded time
-# (scripts/fuzz.sh). VX_SKIP_SANITIZE=1 or VX_SKIP_FUZZ=1 leave a stage out.
+# (scripts/fuzz.sh); the Debian package is built, checked and, as root, installed and tried
+# (scripts/package-check.sh). VX_SKIP_SANITIZE=1, VX_SKIP_FUZZ=1 or VX_SKIP_PACKAGE=1 leave a
+# stage out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -28,6 +30,11 @@ python3 scripts/layers.py || status=1
 
 stage "tests ($BUILD_DIR)"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 300 || status=1
+
+if [ "${VX_SKIP_PACKAGE:-0}" != 1 ]; then
+  stage "Debian package (scripts/package-check.sh)"
+  bash scripts/package-check.sh || status=1
+fi
 
 if [ "${VX_SKIP_SANITIZE:-0}" != 1 ]; then
   stage "tests under AddressSanitizer and UBSan ($SAN_BUILD_DIR)"

@@ -127,7 +127,8 @@ QString RutaDelMotorDeActualizacion() {
 QString URLDelMotorDeActualizacion() {
     QString base = Settings::instance().value(setting::WebDownloadUrl).trimmed();
     while (base.endsWith('/')) base.chop(1);
-    if (!base.contains(QStringLiteral("://"))) base.prepend(QStringLiteral("http://"));
+    // Plain http only when the setting spells it out.
+    if (!base.contains(QStringLiteral("://"))) base.prepend(QStringLiteral("https://"));
     return base + "/instaladores" + QString::number(kVersionMayor) + "/Sistema/Estacion/" +
            QString::fromLatin1(kMotorDeActualizacion);
 }

@@ -668,7 +668,8 @@ bool jrDownload::abrirPeticion(Transferencia& t) {
     opt(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     opt(CURLOPT_HTTPHEADER, cabeceras);
     opt(CURLOPT_PROTOCOLS_STR, "http,https");
-    opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A secure address is never followed down to plain http.
+    opt(CURLOPT_REDIR_PROTOCOLS_STR, url.startsWith("https:") ? "https" : "http,https");
     opt(CURLOPT_FOLLOWLOCATION, 1L);
     opt(CURLOPT_MAXREDIRS, kMaxRedirecciones);
     // The length is applied here: it cuts a longer body and tells a short one apart.

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <cstdlib>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "db/Dialect.h"
 #include "db/OleDate.h"
 #include "platform/LazyLibrary.h"
+#include "platform/Settings.h"
 
 namespace vx::db {
 
@@ -63,7 +65,18 @@ bool containsAny(const QString& text, std::initializer_list<const char*> parts) 
 
 // Connection refusals. Only the server knows why a login failed; its words (English
 // or Spanish messages) are all libpq passes on.
-[[noreturn]] void raiseConnectFailure(const QString& host, const QString& user, const QString& msg) {
+[[noreturn]] void raiseConnectFailure(const QString& host, const QString& user, const QString& msg,
+                                      const ServerTls& tls) {
+    // Checked before the login words: "root certificate file ... does not exist" is no
+    // refused login. libpq gives up before the startup message, so the server never
+    // saw the user name or the password.
+    if (tls.verify && containsAny(msg, {"certificate", "SSL error", "SSL SYSCALL", "does not support SSL",
+                                        "SSL connection has been closed", "certificado"}))
+        fail(dberr::ServerUnreachable,
+             "No se pudo verificar la identidad del servidor de bases de datos '" + host +
+                 "' (TLS verify-full, autoridades de " + tls.caFile +
+                 "); no se le envió el usuario ni la contraseña. (PostgreSQL: " + msg + ")",
+             ErrorClass::Unreachable);
     if (containsAny(msg, {"password authentication failed", "authentication failed",
                           "no password supplied", "password is required", "does not exist",
                           "no pg_hba.conf entry", "autentificación", "autenticación",
@@ -218,19 +231,32 @@ void PgEngine::open(const ConnectionString& cs, const OpenOptions& options) {
     // Locked instead of freezing the window.
     const QByteArray sessionOptions =
         "-c DateStyle=ISO,DMY -c lock_timeout=" + QByteArray::number(timeout * 1000);
+    ServerTls tls;
+    QString tlsProblem;
+    if (!serverTls(Settings::instance(), &tls, &tlsProblem))
+        fail(dberr::ServerUnreachable,
+             "No se intentó la conexión con el servidor de bases de datos '" + host_ + "': " + tlsProblem,
+             ErrorClass::Unreachable);
+    const QByteArray caFile = QFile::encodeName(tls.caFile);
+    // Mode and authorities are given explicitly, so that no PGSSLMODE or
+    // ~/.postgresql/root.crt of the user's account decides what is trusted. GSS
+    // encryption is left out: it would be tried before TLS and has no place here.
     const char* keys[] = {"host",     "port",            "dbname",           "user",
                           "password", "connect_timeout", "application_name", "client_encoding",
-                          "options",  nullptr};
+                          "options",  "sslmode",         "sslrootcert",      "gssencmode",
+                          "sslsni",   nullptr};
     const char* values[] = {host.constData(),     portText.constData(), db.constData(),
                             user.constData(),     password.constData(), timeoutText.constData(),
                             "veltrano-launcher",  "UTF8",               sessionOptions.constData(),
-                            nullptr};
+                            tls.verify ? "verify-full" : "disable",
+                            tls.verify ? caFile.constData() : "",
+                            "disable",            "1",                  nullptr};
     pg_conn* conn = pq().PQconnectdbParams(keys, values, 0);
     if (!conn) fail(dberr::ProviderFailed, "Out of memory while connecting to the database server.");
     if (pq().PQstatus(conn) != CONNECTION_OK) {
         const QString msg = serverText(pq().PQerrorMessage(conn));
         pq().PQfinish(conn);
-        raiseConnectFailure(host_, user_, msg);
+        raiseConnectFailure(host_, user_, msg, tls);
     }
     pq().PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     conn_ = conn;

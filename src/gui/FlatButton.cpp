@@ -1,6 +1,7 @@
 #include "gui/FlatButton.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -29,7 +30,33 @@ FlatButton::FlatButton(const QString& name, const QString& captionName, const QS
     strip_->hide();
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab and pressed with Space or Enter, like a push button; a click does
+    // not take the focus from the field being typed in.
+    setFocusPolicy(Qt::TabFocus);
     showRest();
+}
+
+void FlatButton::focusInEvent(QFocusEvent* e) {
+    QFrame::focusInEvent(e);
+    showHover();
+}
+
+void FlatButton::focusOutEvent(QFocusEvent* e) {
+    QFrame::focusOutEvent(e);
+    showRest();
+}
+
+void FlatButton::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (isEnabled()) emit clicked();
+            e->accept();
+            return;
+        default:
+            QFrame::keyPressEvent(e);
+    }
 }
 
 void FlatButton::setRestColors(const QColor& face, const QColor& text) {

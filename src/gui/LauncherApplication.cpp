@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "gui/NombresAccesibles.h"
 #include "platform/ProgramEnd.h"
 
 namespace vx::gui {
@@ -13,6 +14,11 @@ LauncherApplication::LauncherApplication(int& argc, char** argv) : QApplication(
 
 bool LauncherApplication::notify(QObject* receiver, QEvent* event) {
     try {
+        // Each window, message boxes included, names its controls when it first appears.
+        if (event->type() == QEvent::Show && receiver->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(receiver);
+            if (w->isWindow()) nombraLosControles(w);
+        }
         return QApplication::notify(receiver, event);
     } catch (const ProgramEnd& end) {
         terminaElProceso(end.exitCode);

@@ -1,6 +1,7 @@
 #include "gui/MarcaDeCierre.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -11,12 +12,13 @@ namespace vx {
 
 MarcaDeCierre::MarcaDeCierre(QWidget* parent, const QColor& trazo) : QWidget(parent), trazo_(trazo) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);  // Tab reaches it, Space or Enter closes
 }
 
 void MarcaDeCierre::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = encima_ ? gui::qColor(colores().ColorRojoCancelar) : trazo_;
+    const QColor color = encima_ || hasFocus() ? gui::qColor(colores().ColorRojoCancelar) : trazo_;
     const qreal lado = qMin(width(), height());
     const qreal margen = lado * 0.28;
     const QRectF caja(margen, margen, lado - 2 * margen, lado - 2 * margen);
@@ -37,6 +39,25 @@ void MarcaDeCierre::leaveEvent(QEvent* event) {
     encima_ = false;
     update();
     QWidget::leaveEvent(event);
+}
+
+void MarcaDeCierre::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void MarcaDeCierre::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void MarcaDeCierre::keyPressEvent(QKeyEvent* event) {
+    const int k = event->key();
+    if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && onClick) {
+        onClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MarcaDeCierre::mouseReleaseEvent(QMouseEvent* event) {

@@ -24,6 +24,10 @@ const QList<SettingDef>& settingDefinitions() {
         {setting::ServerPassword, nullptr, true, "password shared by the logins of the platform's database server"},
         {setting::ServerHost, nullptr, false, "host name of the platform's database server"},
         {setting::ServerPort, "5432", false, "port of the platform's database server"},
+        {setting::ServerTlsMode, "verify-full", false,
+         "TLS to the database server: verify-full (certificate and host name checked) or disable"},
+        {setting::ServerCaFile, "", false,
+         "PEM file of the authorities that sign the database server's certificate (empty: the system's)"},
         {setting::WebCheckUrl, nullptr, false, "secure address of the platform's web server (connection check)"},
         {setting::WebDownloadUrl, nullptr, false, "base address of the platform's web server for downloads"},
         {setting::NetworkCheckTimeoutMs, "5000", false, "time-out of the forced connection check"},
@@ -97,6 +101,26 @@ QString Settings::fileProblem(const QString& file) {
     if ((st.st_mode & S_IWGRP) && !isOwnersPrivateGroup(st.st_uid, st.st_gid))
         return QStringLiteral("otros usuarios del grupo del archivo pueden modificar %1").arg(file);
 
+    // On a shared workstation the settings are readable by one group only: tell an
+    // account outside it what to ask for.
+    if (::access(native.constData(), R_OK) != 0 && errno == EACCES) {
+        std::vector<char> buffer(16384);
+        struct group gr {};
+        struct group* found = nullptr;
+        const bool named = ::getgrgid_r(st.st_gid, &gr, buffer.data(), buffer.size(), &found) == 0 && found;
+        std::vector<char> pwBuffer(16384);
+        passwd pw{};
+        passwd* me = nullptr;
+        const QString account = ::getpwuid_r(::getuid(), &pw, pwBuffer.data(), pwBuffer.size(), &me) == 0 && me
+                                    ? QString::fromLocal8Bit(pw.pw_name)
+                                    : QString::number(::getuid());
+        if (named && (st.st_mode & S_IRGRP))
+            return QStringLiteral("tu cuenta (%1) no pertenece al grupo «%2», el único que puede leer %3. "
+                                  "Pide al administrador del equipo que agregue tu cuenta a ese grupo y "
+                                  "vuelve a iniciar tu sesión")
+                .arg(account, QString::fromLocal8Bit(gr.gr_name), file);
+        return QStringLiteral("tu cuenta (%1) no tiene permiso para leer %2").arg(account, file);
+    }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("no se puede leer el archivo %1: %2").arg(file, f.errorString());
     const QByteArray content = f.readAll();
@@ -112,7 +136,34 @@ QString Settings::fileProblem(const QString& file) {
         if (!d.fallback && !ini.contains(key) && qgetenv(environmentName(key).toLatin1().constData()).isNull())
             return QStringLiteral("falta el ajuste '%1' en %2").arg(key, file);
     }
+    Settings read;
+    read.load(file);
+    ServerTls tls;
+    QString tlsProblem;
+    if (!serverTls(read, &tls, &tlsProblem)) return QStringLiteral("%1 (%2)").arg(tlsProblem, file);
     return {};
+}
+
+bool serverTls(const Settings& settings, ServerTls* out, QString* problem) {
+    const QString mode = settings.value(setting::ServerTlsMode).trimmed().toLower();
+    const QString ca = settings.value(setting::ServerCaFile).trimmed();
+    if (mode == QLatin1String("disable")) {
+        // A named authority says the installation expects a verified server.
+        if (!ca.isEmpty()) {
+            *problem = QStringLiteral("el ajuste server/ca_file nombra una autoridad de certificación, "
+                                      "pero server/tls_mode es 'disable'");
+            return false;
+        }
+        *out = {false, {}};
+        return true;
+    }
+    if (mode == QLatin1String("verify-full") || mode.isEmpty()) {
+        *out = {true, ca.isEmpty() ? QString::fromLatin1(SystemCaBundle) : ca};
+        return true;
+    }
+    *problem = QStringLiteral("el ajuste server/tls_mode vale '%1'; los valores posibles son "
+                              "'verify-full' y 'disable'").arg(mode);
+    return false;
 }
 
 QString Settings::environmentName(const QString& key) {

@@ -14,6 +14,8 @@ inline constexpr const char* JetSecondPassword = "jet/second_password";
 inline constexpr const char* ServerPassword = "server/password";
 inline constexpr const char* ServerHost = "server/host";
 inline constexpr const char* ServerPort = "server/port";
+inline constexpr const char* ServerTlsMode = "server/tls_mode";
+inline constexpr const char* ServerCaFile = "server/ca_file";
 inline constexpr const char* WebCheckUrl = "web/check_url";
 inline constexpr const char* WebDownloadUrl = "web/download_url";
 inline constexpr const char* NetworkCheckTimeoutMs = "web/check_timeout_ms";
@@ -70,5 +72,21 @@ private:
     QString file_;
     bool loaded_ = false;
 };
+
+// How the connection to the platform's database server is protected. Verified TLS is the
+// rule: the server must prove, with a certificate of a trusted authority, that it is the
+// host the settings name, before the login is sent. Only an explicit "disable" (a
+// server on this machine, the tests) speaks in the clear.
+struct ServerTls {
+    bool verify = true;
+    QString caFile;  // the trusted authorities (PEM); never empty when verify is true
+};
+
+// The system's bundle of trusted authorities, used when no CA file is named.
+inline constexpr const char* SystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
+
+// Reads server/tls_mode and server/ca_file. False, with the reason in Spanish, when the
+// mode is unknown or a CA file is named together with "disable".
+bool serverTls(const Settings& settings, ServerTls* out, QString* problem);
 
 }  // namespace vx

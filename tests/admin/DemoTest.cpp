@@ -136,12 +136,12 @@ QString storedFolder(const QString& demo) {
 TEST_F(Demo, LocalLayoutsPlaceThePlatformDatabaseAndTellTheStation) {
     struct Case {
         QStringList options;
-        QString platformFolder;  // under the demo folder
+        QString platformFolder;  // after the demo folder's path
         bool stored;
     };
     const QList<Case> cases{{{}, "", true},
                             {{"--db-folder", "@/Servidor"}, "/Servidor", true},
-                            {{"--mode", "sin-ruta"}, "/Servidor Veltrano", false}};
+                            {{"--mode", "sin-ruta"}, "-servidor/Servidor Veltrano", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
         QDir(demo).removeRecursively();

@@ -375,7 +375,8 @@ TEST(ActualizacionDelSistemaUrl, BuiltFromTheWebServerSetting) {
     } cases[] = {
         {"http://descargas.veltrano.example", "http://descargas.veltrano.example" + ruta},
         {"http://descargas.veltrano.example/", "http://descargas.veltrano.example" + ruta},
-        {" descargas.veltrano.example ", "http://descargas.veltrano.example" + ruta},
+        {" descargas.veltrano.example ", "https://descargas.veltrano.example" + ruta},
+        {"descargas.veltrano.example:8080", "https://descargas.veltrano.example:8080" + ruta},
         {"https://10.0.0.5:8443", "https://10.0.0.5:8443" + ruta},
     };
     for (const auto& c : cases) {

@@ -40,14 +40,14 @@ while IFS= read -r name; do unset "$name"; done < <(env | sed -n 's/^\(VX_[A-Z_]
 
 env_value() { sed -n "s/^$2=//p" "$1"; }
 sql_on() {  # envfile, database, statement -> rows
-  PGPASSWORD="$(env_value "$1" VX_PG_ADMIN_PASSWORD)" psql -h 127.0.0.1 -p "$(env_value "$1" VX_PG_PORT)" \
-    -U "$(env_value "$1" VX_PG_ADMIN_USER)" -d "$2" -At -c "$3" 2>&1
+  local mode=disable
+  [ -n "$(env_value "$1" VX_PG_CA_FILE)" ] && mode=verify-full
+  PGPASSWORD="$(env_value "$1" VX_PG_ADMIN_PASSWORD)" PGSSLMODE="$mode" PGSSLROOTCERT="$(env_value "$1" VX_PG_CA_FILE)" \
+    psql -h 127.0.0.1 -p "$(env_value "$1" VX_PG_PORT)" -U "$(env_value "$1" VX_PG_ADMIN_USER)" -d "$2" -At -c "$3" 2>&1
 }
 admin() {  # envfile, vx-admin arguments...: runs as that cluster's superuser
   local e="$1"; shift
-  VX_PG_HOST=127.0.0.1 VX_PG_PORT="$(env_value "$e" VX_PG_PORT)" \
-    VX_PG_ADMIN_USER="$(env_value "$e" VX_PG_ADMIN_USER)" \
-    VX_PG_ADMIN_PASSWORD="$(env_value "$e" VX_PG_ADMIN_PASSWORD)" "$VX_ADMIN" "$@"
+  (set -a; . "$e"; set +a; "$VX_ADMIN" "$@")
 }
 tag_of() { printf 'Veltrano workstation tag\n%s' "$1" | sha256sum | cut -c1-16 | tr a-f A-F; }
 
@@ -78,7 +78,9 @@ admin "$ENV_A" institution --distributor vxs_dist --database vxs_ins_a --institu
   --name "Colegio A" --users "$WORK/users-a.csv" >/dev/null || fail "institution I00001 on A"
 mkdir -p "$WORK/station"
 "$VX_ADMIN" station --dir "$WORK/station" --mode cloud --distributor 01QA=vxs_dist \
-  --set server/host=127.0.0.1 --set "server/port=$PGB_PORT" >/dev/null || fail "station"
+  --set server/host=127.0.0.1 --set "server/port=$PGB_PORT" \
+  --set "server/tls_mode=$(env_value "$ENV_A" VX_SERVER_TLS_MODE)" \
+  --set "server/ca_file=$(env_value "$ENV_A" VX_SERVER_CA_FILE)" >/dev/null || fail "station"
 sql_on "$ENV_A" vxs_ins_a "UPDATE tbl_parametros SET grabarbitacoradeaccesos = 1" >/dev/null
 
 result="$(login_once a I0000101QA ana Clave-E1)"
@@ -89,12 +91,12 @@ check "the pupil's session on server A holds the workstation's tag" \
 
 # --- 2. Two servers ------------------------------------------------------------------------------
 echo "---- institution I00002 on cluster B, routed by the directory on A"
-bash "$SOURCE_DIR/scripts/pg-cluster.sh" start "$ENV_B" >/dev/null || { fail "cluster B starts"; finish; exit; }
+# B presents a certificate of A's authority: the launcher trusts one authority file.
+VX_PG_TLS_FROM="$(env_value "$ENV_A" VX_PG_TLS_DIR)" bash "$SOURCE_DIR/scripts/pg-cluster.sh" start "$ENV_B" \
+  >/dev/null || { fail "cluster B starts"; finish; exit; }
 B_PORT="$(env_value "$ENV_B" VX_PG_PORT)"
 # The superuser session is B's; the directory stays on A (its own login, the settings' password).
-VX_PG_HOST=127.0.0.1 VX_PG_PORT="$B_PORT" VX_PG_ADMIN_USER="$(env_value "$ENV_B" VX_PG_ADMIN_USER)" \
-  VX_PG_ADMIN_PASSWORD="$(env_value "$ENV_B" VX_PG_ADMIN_PASSWORD)" \
-  "$VX_ADMIN" institution --directory-server "127.0.0.1:$(env_value "$ENV_A" VX_PG_PORT)" \
+admin "$ENV_B" institution --directory-server "127.0.0.1:$(env_value "$ENV_A" VX_PG_PORT)" \
   --distributor vxs_dist --database vxs_ins_b --institution I00002 --ending 01QA --name "Colegio B" \
   --users "$WORK/users-b.csv" >"$WORK/ins-b.txt" 2>&1
 check "vx-admin institution --directory-server provisions I00002 on B" test $? -eq 0

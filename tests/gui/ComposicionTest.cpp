@@ -10,7 +10,10 @@
 #include "LoginWindowFixture.h"
 #include "app/ComposicionDelLanzador.h"
 #include "core/Credenciales.h"
+#include "core/LoginView.h"
 #include "core/PlatformContext.h"
+#include "login/Enlaces.h"
+#include "maintenance/RepairView.h"
 #include "platform/Identity.h"
 #include "platform/Settings.h"
 #include "startup/Main.h"
@@ -111,6 +114,30 @@ TEST_F(Composicion, CloudStartUpSetsTheTagAndTheTitleBeforeAnyLogin) {
     ASSERT_TRUE(c.cnServidor && c.cnLocalBD);
     EXPECT_FALSE(c.cnLocalBD->isOpen());
     EXPECT_TRUE(timer("tmrInicio")->isActive());
+}
+
+// The window's views and the links into it are the composition's; when the window goes
+// they go with it, and a login that still calls them meets a missing procedure instead
+// of a window that is no longer there.
+TEST_F(Composicion, TheLoginWindowsLinksGoWithTheWindow) {
+    const QString carpeta = creaCarpetaDeBD("BD");
+    creaEstacion(1, carpeta);
+    arrancaComoElPrograma(machineIdFile("a", "3f0c2a9e5b7d4c1e8f6a0b2c4d6e8f01"));
+    gui::FrmLogIn* form = frm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(loginView(), static_cast<ILoginView*>(form));
+    EXPECT_EQ(repairView(), static_cast<IRepairView*>(form));
+    const EnlacesDelLogin& e = enlacesDelLogin();
+    EXPECT_TRUE(e.sincronizarDesdeUSB && e.validaFechaDeUltimaSincronizacion && e.muestraFrmAutentificar &&
+                e.procesoDeActualizacionDeBaseDeDatos);
+    EXPECT_EQ(app::MuestraFrmLogIn(), form);  // shown again, linked once
+
+    gui::FrmLogIn::descarta();
+    EXPECT_EQ(loginView(), nullptr);
+    EXPECT_EQ(repairView(), nullptr);
+    EXPECT_FALSE(e.sincronizarDesdeUSB || e.validaFechaDeUltimaSincronizacion || e.muestraFrmAutentificar);
+    EXPECT_FALSE(enlace::SincronizarDesdeUSB());
+    EXPECT_FALSE(enlace::MuestraFrmAutentificar());
 }
 
 }  // namespace

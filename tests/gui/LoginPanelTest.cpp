@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "LoginWindowFixture.h"
+#include "gui/FlatButton.h"
 #include "core/PlatformContext.h"
 #include "login/TeclasDelLogin.h"
 #include "platform/Files.h"
@@ -75,6 +76,23 @@ protected:
     int lecturas = 0;
     int entradas = 0;
 };
+
+// The keyboard alone reaches "Entrar" from the password box and presses it.
+TEST_F(LoginPanel, TabReachesEntrarAndSpacePressesIt) {
+    arrancaEnCloud("ABCDEF03QZ", 1);
+    frm()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm()));
+    control<QLineEdit>("TxtPass")->setFocus(Qt::OtherFocusReason);
+    auto* entrar = control<gui::FlatButton>("picAceptar");
+    for (int i = 0; i < 12 && QApplication::focusWidget() != entrar; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), entrar);
+    EXPECT_TRUE(entrar->isHovered()) << "the focused button shows its underline";
+    QTest::keyClick(entrar, Qt::Key_Space);
+    EXPECT_EQ(entradas, 1);
+    QTest::keyClick(entrar, Qt::Key_Return);
+    EXPECT_EQ(entradas, 2);
+}
 
 TEST_F(LoginPanel, RememberedUserIsFilledForAnIdThatAllowsIt) {
     arrancaEnCloud("ABCDEF03QZ", 1);

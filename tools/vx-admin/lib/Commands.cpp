@@ -66,6 +66,10 @@ struct ServerOptions {
         if (settings && qEnvironmentVariableIsEmpty("VX_PG_HOST")) o.host = settings->value(vx::setting::ServerHost, o.host);
         if (settings && qEnvironmentVariableIsEmpty("VX_PG_PORT"))
             o.port = settings->value(vx::setting::ServerPort, QString::number(o.port)).toInt();
+        if (settings && qEnvironmentVariableIsEmpty("VX_PG_TLS_MODE"))
+            o.tlsMode = settings->value(vx::setting::ServerTlsMode, o.tlsMode);
+        if (settings && qEnvironmentVariableIsEmpty("VX_PG_CA_FILE"))
+            o.caFile = settings->value(vx::setting::ServerCaFile, o.caFile);
         if (p.isSet(host)) o.host = p.value(host);
         if (p.isSet(port)) {
             bool ok = false;
@@ -380,8 +384,9 @@ int demoCommand(const QString& name, const QStringList& args) {
         "panel-launches.log y usuarios de demostración cuyas contraseñas se muestran al final.");
     const QCommandLineOption dir("dir", "Carpeta de la demostración.", "carpeta");
     const QCommandLineOption mode("mode",
-                                  "local (por omisión), cloud o sin-ruta (Local; la base en \"Servidor Veltrano\" "
-                                  "dentro de la carpeta y la estación sin su ubicación, así que el lanzador la pide).",
+                                  "local (por omisión), cloud o sin-ruta (Local; la base en \"<carpeta>-servidor/Servidor Veltrano\", "
+                                  "fuera de la carpeta del programa, y la estación sin su ubicación, así que el "
+                                  "lanzador la pide).",
                                   "modo");
     const QCommandLineOption dbFolder("db-folder", "Local: carpeta de VXDBMSLocal.vxx (por omisión la de la demostración).",
                                       "carpeta");

@@ -143,6 +143,21 @@ DemoResult buildCloud(const DemoSpec& plan, InstallSettings settings, const QLis
     settings.set(vx::setting::ServerHost, host);
     settings.set(vx::setting::ServerPort, port);
     settings.set(vx::setting::WebCheckUrl, QStringLiteral("https://%1:%2").arg(host, port));
+    // The launcher trusts the authority that vx-admin itself trusted, kept in the demo
+    // folder: the cluster's own copy goes with the cluster.
+    if (plan.server.tlsMode.trimmed().toLower() == QLatin1String("disable")) {
+        settings.set(vx::setting::ServerTlsMode, QStringLiteral("disable"));
+        settings.set(vx::setting::ServerCaFile, QString());
+    } else if (!plan.server.caFile.isEmpty()) {
+        QFile ca(plan.server.caFile);
+        if (!ca.open(QIODevice::ReadOnly)) throw AdminError("no se puede leer " + plan.server.caFile + ": " + ca.errorString());
+        const QString copy = plan.folder + QStringLiteral("/servidor-ca.crt");
+        if (!QDir().mkpath(plan.folder)) throw AdminError("no se puede crear la carpeta " + plan.folder);
+        writeFile(copy, ca.readAll(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther);
+        settings.set(vx::setting::ServerTlsMode, QStringLiteral("verify-full"));
+        settings.set(vx::setting::ServerCaFile, copy);
+    }
 
     createDistributor(admin, {distributor, QStringLiteral("R00001"), QString()}, settings);
     QStringList ids;
@@ -171,7 +186,9 @@ bool parseDemoMode(const QString& text, DemoSpec* plan) {
     struct Row {
         const char* word;
         PlatformMode mode;
-        const char* platformFolder;  // under the demo folder; nullptr: the demo folder itself
+        // Beside the demo folder ("<folder>-servidor/..."): the launcher never takes its own
+        // program folder as the database folder. nullptr: the demo folder itself.
+        const char* platformFolder;
         bool stationKnowsFolder;
     };
     static const Row rows[] = {
@@ -185,7 +202,7 @@ bool parseDemoMode(const QString& text, DemoSpec* plan) {
         plan->mode = r.mode;
         plan->stationKnowsFolder = r.stationKnowsFolder;
         if (r.platformFolder && plan->platformFolder.isEmpty())
-            plan->platformFolder = plan->folder + "/" + QString::fromUtf8(r.platformFolder);
+            plan->platformFolder = QDir::cleanPath(plan->folder) + "-servidor/" + QString::fromUtf8(r.platformFolder);
         return true;
     }
     return parsePlatformMode(text, &plan->mode);  // "1" and "2" as the station command takes them

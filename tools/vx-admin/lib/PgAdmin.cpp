@@ -2,7 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <QFile>
 #include <QRegularExpression>
+
+#include "platform/Settings.h"
 
 #include "AdminError.h"
 
@@ -20,6 +23,8 @@ PgAdminOptions PgAdminOptions::fromEnvironment() {
     o.port = qEnvironmentVariableIsEmpty("VX_PG_PORT") ? 5432 : qEnvironmentVariableIntValue("VX_PG_PORT");
     o.user = qEnvironmentVariable("VX_PG_ADMIN_USER", QStringLiteral("postgres"));
     o.password = qEnvironmentVariable("VX_PG_ADMIN_PASSWORD");
+    o.tlsMode = qEnvironmentVariable("VX_PG_TLS_MODE", QStringLiteral("verify-full"));
+    o.caFile = qEnvironmentVariable("VX_PG_CA_FILE");
     return o;
 }
 
@@ -30,12 +35,21 @@ bool isValidDatabaseName(const QString& name) {
 
 PgAdmin::PgAdmin(const PgAdminOptions& options) : options_(options) {
     if (options_.port <= 0 || options_.port > 65535) throw AdminError("puerto del servidor no válido");
+    const QString mode = options_.tlsMode.trimmed().toLower();
+    if (mode != QLatin1String("verify-full") && mode != QLatin1String("disable"))
+        throw AdminError("modo TLS no válido: '" + options_.tlsMode + "' (verify-full o disable)");
+    const bool verify = mode == QLatin1String("verify-full");
+    // The superuser password goes only to a server that proved who it is.
     const QByteArray host = options_.host.toUtf8(), port = QByteArray::number(options_.port),
-                     user = options_.user.toUtf8(), password = options_.password.toUtf8();
-    const char* keys[] = {"host", "port", "user", "password", "dbname", "connect_timeout", "application_name", nullptr};
+                     user = options_.user.toUtf8(), password = options_.password.toUtf8(),
+                     rootCert = QFile::encodeName(options_.caFile.isEmpty() ? QString::fromLatin1(vx::SystemCaBundle)
+                                                                            : options_.caFile);
+    const char* keys[] = {"host", "port", "user", "password", "dbname", "connect_timeout", "application_name",
+                          "sslmode", "sslrootcert", "gssencmode", nullptr};
     const char* values[] = {host.constData(), port.constData(), user.constData(),
                             password.isEmpty() ? nullptr : password.constData(), "postgres", "15", "vx-admin",
-                            nullptr};
+                            verify ? "verify-full" : "disable", verify ? rootCert.constData() : nullptr,
+                            "disable", nullptr};
     conn_ = PQconnectdbParams(keys, values, 0);
     if (PQstatus(conn_) != CONNECTION_OK) {
         const QString why = serverMessage(conn_);

@@ -14,6 +14,8 @@ struct PgAdminOptions {
     int port = 0;      // VX_PG_PORT, else 5432
     QString user;      // VX_PG_ADMIN_USER, else postgres
     QString password;  // VX_PG_ADMIN_PASSWORD only: never a command-line argument
+    QString tlsMode;   // VX_PG_TLS_MODE, else verify-full; "disable" only when asked
+    QString caFile;    // VX_PG_CA_FILE, else the system's trusted authorities
 
     // The VX_PG_* environment, with the defaults above.
     static PgAdminOptions fromEnvironment();
