@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CloudFixture.h"
+#include "MensajesDelServidor.h"
 #include "login/LoginFlow.h"
 #include "login/Sesion.h"
 #include "workstation/Cifrado.h"
@@ -13,15 +14,6 @@ using namespace vx::test;
 
 namespace {
 
-const QString kSinServidorWeb = QStringLiteral(
-    "No se tiene acceso al Servidor Web Veltrano. Verifica tu conexión de Internet.\r\n\r\n"
-    "¿Quieres intentarlo nuevamente?");
-const QString kSinServidorWebCloud = QStringLiteral(
-    "No se tiene acceso al Servidor Web Veltrano. Verifica tu conexión de Internet.\r\n\r\n\r\n"
-    "¿Deseas intentarlo nuevamente?");
-const QString kSinConexionDistribuidor = QStringLiteral(
-    "El Sistema no puede establecer conexión con el Servidor Web Veltrano. Verifica tu conexión de Internet.\r\n\r\n"
-    "¿Quieres intentarlo nuevamente?");
 
 // The platform's web server as seen by successive reachability checks.
 class ScriptedNetwork : public INetwork {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "LauncherFixture.h"
+#include "MensajesDelServidor.h"
 #include "PgServer.h"
 #include "core/Credenciales.h"
 #include "core/Dialogs.h"
@@ -23,24 +24,13 @@
 #include "platform/Settings.h"
 
 using namespace vx;
+using namespace vx::test;
 using vx::test::kTitulo;
 using vx::test::LauncherFixture;
 using vx::test::PgServer;
 
 namespace {
 
-const QString kSinServidorWeb = QStringLiteral(
-    "No se tiene acceso al Servidor Web Veltrano. Verifica tu conexión de Internet.\r\n\r\n"
-    "¿Quieres intentarlo nuevamente?");
-const QString kSinServidorWebCloud = QStringLiteral(
-    "No se tiene acceso al Servidor Web Veltrano. Verifica tu conexión de Internet.\r\n\r\n\r\n"
-    "¿Deseas intentarlo nuevamente?");
-const QString kSinConexionDistribuidor = QStringLiteral(
-    "El Sistema no puede establecer conexión con el Servidor Web Veltrano. Verifica tu conexión de Internet.\r\n\r\n"
-    "¿Quieres intentarlo nuevamente?");
-const QString kSinConexionCloud = QStringLiteral(
-    "El Sistema no puede establecer conexión con el Servidor Web Veltrano. Verifica tu conexión de Internet.\r\n\r\n"
-    "¿Deseas intentar nuevamente?");
 
 TEST(FormaAlternativaDeLaContrasena, MovesTheAtSignInFrontAndIsStable) {
     const struct {
