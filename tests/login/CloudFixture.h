@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "EndsProgram.h"
 #include "InstallSettings.h"
 #include "LoginFixture.h"
 #include "PgAdmin.h"
@@ -118,15 +119,6 @@ protected:
         ctx().sTerminacionID = id.trimmed().right(4).toUpper();
         ValUserPassWeb(id, usuario, contrasena);
     }
-    static bool endsProgram(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const ProgramEnd&) {
-            return true;
-        }
-        return false;
-    }
-
     QStringList boxes() const { return fakes.dialogs->texts(); }
     void expectBoxStyles(const QList<int>& styles) const {
         QList<int> shown;

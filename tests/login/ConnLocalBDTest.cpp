@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "EndsProgram.h"
 #include "LauncherFixture.h"
 #include "core/Dialogs.h"
 #include "core/PlatformContext.h"
@@ -27,6 +28,7 @@
 #include "platform/ProgramEnd.h"
 
 using namespace vx;
+using vx::test::endsProgram;
 using vx::test::kTitulo;
 using vx::test::LauncherFixture;
 
@@ -125,15 +127,6 @@ protected:
         d.root = folder;
         d.network = true;
         fakes.drives->list = {d};
-    }
-
-    bool endsProgram(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const ProgramEnd&) {
-            return true;
-        }
-        return false;
     }
 
     void expectBox(int i, const QString& text, int style) {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <memory>
 
+#include "EndsProgram.h"
 #include "LauncherFixture.h"
 #include "MensajesDelServidor.h"
 #include "PgServer.h"
@@ -94,15 +95,6 @@ protected:
         c.setConnectionString(pg.connectionString());
         c.open();
         c.execute(sql, params);
-    }
-
-    bool endsProgram(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const ProgramEnd&) {
-            return true;
-        }
-        return false;
     }
 
     void expectBoxes(const QList<QPair<QString, int>>& expected) {
