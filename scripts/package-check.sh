@@ -152,5 +152,13 @@ check "the launcher of the outsider ends after the message" ended
 LAUNCHER_PID=""
 
 check "the error log is still the group's" test "$(mode_of "/opt/veltrano/Base de datos/LogVX.txt")" = "660 root veltrano"
+
+# Further cases, one file a topic: each is sourced here with everything above in reach (the
+# installed package, the demo in $SRV, $MEMBER, $OUTSIDER, the display, check/as_user/wait_until).
+for case_file in scripts/package-cases/*.sh; do
+  [ -e "$case_file" ] || continue
+  echo "--- $(basename "$case_file")"
+  . "$case_file"
+done
 echo "package-check: $((SECONDS - started)) s"
 finish
