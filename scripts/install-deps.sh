@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config git
+  ninja-build mold ccache            # the build: generator, linker, compiler cache
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev
   libsqlcipher-dev sqlcipher
   libpq-dev postgresql
