@@ -13,7 +13,7 @@ if(VX_FAST_LINK)
   endif()
 endif()
 
-set(VX_DEBUG_INFO "full" CACHE STRING "Debug information: full (-g), lines (-g1) or none")
+set(VX_DEBUG_INFO "lines" CACHE STRING "Debug information: full (-g), lines (-g1) or none")
 set_property(CACHE VX_DEBUG_INFO PROPERTY STRINGS full lines none)
 if(VX_DEBUG_INFO STREQUAL "lines")
   string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
