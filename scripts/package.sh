@@ -18,9 +18,14 @@ UPSTREAM="$(sed -n 's/^project(VeltranoLauncher VERSION \([0-9.]*\).*/\1/p' CMak
 VERSION="$UPSTREAM-1"
 ARCH="$(dpkg --print-architecture)"
 OUT="$BUILD_DIR/pkg"
+mkdir -p "$OUT"
+OUT="$(cd "$OUT" && pwd)"  # BUILD_DIR may be relative or absolute
 ROOT="$OUT/root"
 rm -rf "$ROOT"
 mkdir -p "$ROOT/DEBIAN"
+# Same commit, same package: every date in it is the last commit's, whatever the folder or hour.
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}"
+umask 022
 
 d() { install -d -m 0755 "$ROOT/$1"; }
 d opt/veltrano
@@ -63,7 +68,7 @@ shlibs="$(
   mkdir -p "$tmp/debian"
   printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$NAME" "$NAME" >"$tmp/debian/control"
   cd "$tmp"
-  dpkg-shlibdeps -O "$OLDPWD/$ROOT/opt/veltrano/ORVXLogIn" "$OLDPWD/$ROOT/opt/veltrano/vx-admin" 2>/dev/null |
+  dpkg-shlibdeps -O "$ROOT/opt/veltrano/ORVXLogIn" "$ROOT/opt/veltrano/vx-admin" 2>/dev/null |
     sed -n 's/^shlibs:Depends=//p'
   rm -rf "$tmp"
 )"
@@ -90,5 +95,6 @@ Description: inicio de sesión de la plataforma educativa Veltrano
 EOF
 
 DEB="$OUT/${NAME}_${VERSION}_${ARCH}.deb"
+find "$ROOT" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dpkg-deb --root-owner-group -Zxz --build "$ROOT" "$DEB" >/dev/null
 echo "$DEB"

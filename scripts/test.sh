@@ -8,13 +8,27 @@
 # stage out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh
+# Each stage's wall time, printed as it ends and again all together at the end.
+TIMES=()
+timed() {
+  local name="$1" t0=$SECONDS rc=0; shift
+  "$@" || rc=$?
+  TIMES+=("$(printf '%-34s %4d:%02d%s' "$name" $(((SECONDS - t0) / 60)) $(((SECONDS - t0) % 60)) "$([ $rc -eq 0 ] || echo '  (failed)')")")
+  echo "--- $name: $((SECONDS - t0)) s"
+  return $rc
+}
+summary() {
+  echo; echo "=== stage times (wall, min:s)"
+  printf '%s\n' "${TIMES[@]}"
+  printf '%-34s %4d:%02d\n' "total" $((SECONDS / 60)) $((SECONDS % 60))
+}
+cleanup() { [ -n "${VX_PG_ENV:-}" ] && bash scripts/pg-cluster.sh stop "$VX_PG_ENV" || true; summary; }
+trap cleanup EXIT
+timed "install (scripts/install-deps.sh)" bash scripts/install-deps.sh
+timed "configure and build" bash scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
 SAN_BUILD_DIR="${SAN_BUILD_DIR:-build-asan}"
 
-cleanup() { [ -n "${VX_PG_ENV:-}" ] && bash scripts/pg-cluster.sh stop "$VX_PG_ENV" || true; }
-trap cleanup EXIT
 if [ -f scripts/pg-cluster.sh ]; then
   VX_PG_ENV="$(mktemp -d /tmp/vx-pg-env.XXXXXX)/env"
   bash scripts/pg-cluster.sh start "$VX_PG_ENV"
@@ -26,38 +40,39 @@ status=0
 stage() { echo; echo "=== $*"; }
 
 stage "layers (scripts/layers.py)"
-python3 scripts/layers.py || status=1
+timed "layers" python3 scripts/layers.py || status=1
 
 stage "tests ($BUILD_DIR)"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 300 || status=1
+timed "tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 300 || status=1
 
 if [ "${VX_SKIP_PACKAGE:-0}" != 1 ]; then
   stage "Debian package (scripts/package-check.sh)"
-  bash scripts/package-check.sh || status=1
+  timed "package" bash scripts/package-check.sh || status=1
 fi
 
 if [ "${VX_SKIP_SANITIZE:-0}" != 1 ]; then
   stage "tests under AddressSanitizer and UBSan ($SAN_BUILD_DIR)"
-  (
-    # Also while building: test discovery runs the instrumented test programs.
-    # Leak detection stays on by default; the launcher and the widget tests turn it off in
-    # their own defaults (Qt keeps event and window allocations until the process ends).
-    export ASAN_OPTIONS="check_initialization_order=1:strict_init_order=1"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-    # -O1 keeps the instrumented build and its run short while the reports stay readable.
-    BUILD_DIR="$SAN_BUILD_DIR" bash scripts/build.sh -DVX_SANITIZE=ON \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
+  # Also while building: test discovery runs the instrumented test programs.
+  # Leak detection stays on by default; the launcher and the widget tests turn it off in
+  # their own defaults (Qt keeps event and window allocations until the process ends).
+  export ASAN_OPTIONS="check_initialization_order=1:strict_init_order=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+  # -O1 keeps the instrumented build and its run short while the reports stay readable.
+  if timed "sanitizer build" env BUILD_DIR="$SAN_BUILD_DIR" bash scripts/build.sh -DVX_SANITIZE=ON \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"; then
     # Two tests use up every file descriptor of a child on purpose; the sanitizer runtime
     # needs descriptors of its own there, so they run in the normal build only.
-    ctest --test-dir "$SAN_BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 \
-      -E '^(ConnLocal\.NoFileHandlesLeftMeansTooManyUsers|JetErrors\.TooManyOpenFiles)$'
-
-  ) || status=1
+    timed "sanitizer tests" ctest --test-dir "$SAN_BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 \
+      -E '^(ConnLocal\.NoFileHandlesLeftMeansTooManyUsers|JetErrors\.TooManyOpenFiles)$' || status=1
+  else
+    status=1
+  fi
+  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 fi
 
 if [ "${VX_SKIP_FUZZ:-0}" != 1 ]; then
   stage "fuzzing (scripts/fuzz.sh, ${FUZZ_SECONDS:-60}s per target)"
-  bash scripts/fuzz.sh || status=1
+  timed "fuzzing" bash scripts/fuzz.sh || status=1
 fi
 exit $status

@@ -148,7 +148,7 @@ private:
     // One unit of pending work: a scope being translated, fixed text, or a jump of the
     // placeholder counter (DATEADD writes its arguments out of source order).
     struct Work {
-        enum Type { Scope, Text, Param } type;
+        enum Type { Scope, Text, Param } type = Scope;
         int b = 0, e = 0;             // Scope: tokens [b, e)
         bool argument = false;        // Scope: a function argument, written trimmed
         int firstParam = -1;          // Scope / Param: placeholder counter to start from
@@ -359,7 +359,8 @@ private:
     }
 
     void pushScope(int b, int e, bool argument = false, int firstParam = -1) {
-        Work w{Work::Scope};
+        Work w;
+        w.type = Work::Scope;
         w.b = b;
         w.e = e;
         w.argument = argument;
@@ -367,12 +368,14 @@ private:
         work_.push_back(std::move(w));
     }
     void pushText(QString text) {
-        Work w{Work::Text};
+        Work w;
+        w.type = Work::Text;
         w.text = std::move(text);
         work_.push_back(std::move(w));
     }
     void pushParam(int next) {
-        Work w{Work::Param};
+        Work w;
+        w.type = Work::Param;
         w.firstParam = next;
         work_.push_back(std::move(w));
     }
