@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "LoginWindowFixture.h"
+#include "Waits.h"
 #include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
 #include "database/schema/DatabaseFile.h"
@@ -55,7 +56,7 @@ TEST_F(FolderWindow, LoadsItsTextsAndMovesDownOnItsFirstTick) {
     EXPECT_EQ(ventana->size(), QSize(439, 337));
     ventana->show();
     const int y = ventana->y();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ventana->y() != y; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ventana->y() != y; }, vx::test::kEventWaitMs));
     EXPECT_EQ(ventana->y(), y + 53);
 }
 

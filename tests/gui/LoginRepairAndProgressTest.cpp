@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "LoginWindowFixture.h"
+#include "Waits.h"
 #include "MaintenanceDatabases.h"
 #include "core/LoginView.h"
 #include "core/PlatformContext.h"
@@ -84,7 +85,7 @@ TEST_F(LoginWindowPanels, ADamagedFileOpenedAtStartUpIsFoundBeforeTheFirstLogin)
     arranca();
     EXPECT_TRUE(ctx().cnLocalBD->isOpen());  // opened without the whole check
     QWidget* panel = control("picRepararBase");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 6000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, vx::test::kEventWaitMs));
     EXPECT_TRUE(ctx().bBDDanada);
     EXPECT_FALSE(ctx().cnLocalBD->isOpen());
     EXPECT_TRUE(seVeYRecibeClics(control("picmnuReparar")));

@@ -14,6 +14,7 @@
 
 #include "FakeServices.h"
 #include "TestApp.h"
+#include "Waits.h"
 #include "gui/FrmLogIn.h"
 
 namespace vx::test {
@@ -44,7 +45,7 @@ protected:
     QTimer* timer(const char* nombre) const { return control<QTimer>(nombre); }
 
     // Waits until the splash has given way to the login panel.
-    bool esperaElPanel(int ms = 6000);
+    bool esperaElPanel(int ms = vx::test::kEventWaitMs);
 
     ScopedFakeServices fakes;
     TempAppFolder app;

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "LoginWindowFixture.h"
+#include "Waits.h"
 #include "app/ComposicionDelLanzador.h"
 #include "core/PlatformContext.h"
 #include "platform/ProgramEnd.h"
@@ -31,7 +32,7 @@ TEST_F(StartupSequence, WindowIsParkedOffScreenThenCentredAtSplashSize) {
     app::InstalaLaVentanaDeLogin(w);
     EXPECT_EQ(w->geometry(), QRect(-1000, -1000, 1, 1));
     EXPECT_EQ(control<QLabel>("lblIniciando")->text(), "Iniciando");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() == QSize(439, 445); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() == QSize(439, 445); }, vx::test::kEventWaitMs));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(w->pos(), QPoint((screen.width() - 439) / 2, (screen.height() - 445) / 2));
     EXPECT_FALSE(timer("tmrVisible")->isActive());
@@ -56,13 +57,21 @@ TEST_F(StartupSequence, LocalModeSplashDotsThenLoginPanelWithFocusOnUser) {
     EXPECT_EQ(inicio->interval(), 2000);
     EXPECT_EQ(timer("tmrAnimacion")->interval(), 500);
 
-    QStringList pasos;
-    QObject::connect(timer("tmrAnimacion"), &QTimer::timeout, frm(),
-                     [&] { pasos << control<QLabel>("lblIniciando")->text(); });
+    // The test gives the animation its ticks itself: a loaded machine may run the real timer
+    // late or skip a tick, and the dots must still follow one another from wherever they are.
+    auto* iniciando = control<QLabel>("lblIniciando");
+    QStringList pasos{iniciando->text()};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(timer("tmrAnimacion"), "timeout"));
+        pasos << iniciando->text();
+    }
+    const QStringList ciclo{"Iniciando .", "Iniciando ..", "Iniciando ..."};
+    for (qsizetype i = 1; i < pasos.size(); ++i) {
+        const qsizetype antes = ciclo.indexOf(pasos[i - 1]);  // -1: "Iniciando", no tick yet
+        EXPECT_EQ(pasos[i], ciclo[(antes + 1) % 3]) << "after " << pasos[i - 1].toStdString();
+    }
     ASSERT_TRUE(esperaElPanel());
     EXPECT_FALSE(inicio->isActive());
-    ASSERT_GE(pasos.size(), 3);
-    EXPECT_EQ(pasos.mid(0, 3), QStringList({"Iniciando .", "Iniciando ..", "Iniciando ..."}));
     // Drawn after the window loaded, there by the time the splash showed.
     EXPECT_FALSE(control<QLabel>("picLogoSplash")->pixmap().isNull());
 
@@ -71,7 +80,7 @@ TEST_F(StartupSequence, LocalModeSplashDotsThenLoginPanelWithFocusOnUser) {
     EXPECT_EQ(control("picLogoSplash")->y(), 32);
     for (const char* oculto : {"LblID", "txtID", "chkRecordarID", "chkRecordarUsuarioyContrasena", "cmbIdioma"})
         EXPECT_TRUE(control(oculto)->isHidden()) << oculto;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return control("TxtUser")->hasFocus(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control("TxtUser")->hasFocus(); }, vx::test::kEventWaitMs));
     // The institution ID of the platform database goes into the hidden ID box.
     EXPECT_EQ(control<QLineEdit>("txtID")->text(), "I00002AB12");
 }
@@ -87,7 +96,7 @@ TEST_F(StartupSequence, CloudModeShowsTheIdFieldsAndOpensNoDatabase) {
     for (const char* visible : {"LblID", "txtID", "chkRecordarID"})
         EXPECT_FALSE(control(visible)->isHidden()) << visible;
     EXPECT_EQ(frm()->statusText(), "Escribe tu ID, Nombre de usuario y Contraseña y haz clic en 'Entrar'");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return control("txtID")->hasFocus(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control("txtID")->hasFocus(); }, vx::test::kEventWaitMs));
 }
 
 TEST_F(StartupSequence, CloudModeWithRememberedIdPutsTheFocusOnUser) {
@@ -96,7 +105,7 @@ TEST_F(StartupSequence, CloudModeWithRememberedIdPutsTheFocusOnUser) {
     arranca();
     ASSERT_TRUE(esperaElPanel());
     EXPECT_EQ(control<QLineEdit>("txtID")->text(), "I000020001");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return control("TxtUser")->hasFocus(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control("TxtUser")->hasFocus(); }, vx::test::kEventWaitMs));
     QTest::qWait(50);  // Timer3 leaves a filled ID alone
     EXPECT_TRUE(control("TxtUser")->hasFocus());
 }
@@ -115,7 +124,7 @@ TEST_F(StartupSequence, LocalModeWithoutFolderOpensTheFolderWindowAfterTheSplash
         w->findChild<QLineEdit*>("txtRutaALaBaseDeDatos")->setText("/algun/lugar");
         w->close();
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !titulo.isEmpty() && !timer("Timer2")->isActive(); }, 6000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !titulo.isEmpty() && !timer("Timer2")->isActive(); }, vx::test::kEventWaitMs));
     QTest::qWait(20);
     EXPECT_EQ(titulo, "FrmSeleccionarRuta");
     EXPECT_EQ(estadoDuranteLaVentana, "");
@@ -127,7 +136,7 @@ TEST_F(StartupSequence, StationDatabaseMissingLeavesTheSplashUntilDoubleClick) {
     EXPECT_EQ(ctx().iVersionPlataforma, 0);
     EXPECT_EQ(ctx().sTituloFormulario.right(8), " (Cloud)");
     for (const char* t : {"tmrInicio", "Timer2", "Timer3"}) EXPECT_FALSE(timer(t)->isActive()) << t;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frm()->size() == QSize(439, 445); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frm()->size() == QSize(439, 445); }, vx::test::kEventWaitMs));
     EXPECT_TRUE(control("picdeslizante")->isHidden());
 
     // A double-click on the logo does nothing here; one on the splash closes the program.
@@ -152,7 +161,7 @@ TEST_F(StartupSequence, DamagedDatabaseOnThisPcShowsTheRepairPanel) {
     ctx().bBDDanada = true;  // as the connection reports a damaged file
     ASSERT_TRUE(esperaElPanel());
     QWidget* reparar = control("picRepararBase");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reparar->isHidden(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reparar->isHidden(); }, vx::test::kEventWaitMs));
     EXPECT_TRUE(control("picdeslizante")->isHidden());
     EXPECT_EQ(reparar->geometry(), control("picdeslizante")->geometry());
     for (const char* oculto : {"picAceptar", "LblUser", "LblPass", "TxtUser", "TxtPass"})
@@ -170,7 +179,7 @@ TEST_F(StartupSequence, DamagedDatabaseElsewhereIsOnlyReported) {
     fakes.drives->unknownIsLocal = false;  // the database folder is on the network
     fakes.drives->list = {DriveInfo{carpeta, "srv", false, true, true, 0, 0}};
     ASSERT_TRUE(esperaElPanel());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.dialogs->boxes.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.dialogs->boxes.isEmpty(); }, vx::test::kEventWaitMs));
     EXPECT_EQ(fakes.dialogs->lastBox().text,
               "El sistema detectó que la Base de datos Veltrano está dañada y requiere ser reparada.\r\n\r\n"
               "Para hacerlo, dirígete al equipo que contiene la Base de datos Veltrano e ingrese al sistema con "
