@@ -12,6 +12,7 @@
 #include "login/ServerConnections.h"
 #include "platform/AppPaths.h"
 #include "platform/Files.h"
+#include "platform/PathWithin.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
@@ -266,7 +267,8 @@ bool HayConexion() {
     bool result = false;
     bool guardar = false;
     // Every failure here is ignored: a statement that fails is skipped (ignora).
-    if (c.sRutaBDLocal.isEmpty() || c.sRutaBDLocal.contains(applicationFolder())) {
+    // In the program folder by whole components: "…/demo-servidor" is not in "…/demo".
+    if (c.sRutaBDLocal.isEmpty() || files::isWithin(c.sRutaBDLocal, applicationFolder())) {
         if (BDEnLaCarpetaDelPrograma()) {
             c.sRutaBDLocal = RutaEnLaCarpetaDelPrograma(kArchivoBD);
             c.bBDEnEstaPC = true;

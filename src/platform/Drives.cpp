@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include "platform/Files.h"
+#include "platform/PathWithin.h"
 
 namespace vx {
 namespace {
@@ -56,11 +57,6 @@ QString readTrimmed(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll()).trimmed();
-}
-
-bool contains(const QString& mountPoint, const QString& path) {
-    if (mountPoint == QLatin1String("/")) return path.startsWith('/');
-    return path == mountPoint || path.startsWith(mountPoint + '/');
 }
 
 // The device file behind a source, symbolic links followed (/dev/mapper/x -> dm-0).
@@ -201,7 +197,7 @@ const MountEntry* holder(const QList<MountEntry>& all, const QString& path) {
     const QString p = realPath(QFileInfo(files::resolve(path)).absoluteFilePath());
     const MountEntry* best = nullptr;
     for (const MountEntry& m : all)
-        if (contains(m.mountPoint, p) && (!best || m.mountPoint.size() >= best->mountPoint.size())) best = &m;
+        if (files::isWithin(p, m.mountPoint) && (!best || m.mountPoint.size() >= best->mountPoint.size())) best = &m;
     return best;
 }
 }  // namespace

@@ -132,6 +132,38 @@ TEST_F(FolderWindow, ValidFolderIsStoredAndTheLauncherRestarts) {
     EXPECT_EQ(leeRutaGuardada(), carpeta);
 }
 
+TEST_F(FolderWindow, AFolderBesideTheProgramFolderIsNotTakenForIt) {
+    // "…/demo-servidor/…" begins with the text of the program folder "…/demo".
+    const QString servidor = app.path() + "-servidor";
+    struct Borra {
+        QString carpeta;
+        ~Borra() { QDir(carpeta).removeRecursively(); }
+    } borra{servidor};
+    const QString carpeta = servidor + "/Servidor Veltrano";
+    QDir().mkpath(carpeta);
+    ASSERT_TRUE(QFile::copy(creaCarpetaDeBD("plantilla") + "/VXDBMSLocal.vxx", carpeta + "/VXDBMSLocal.vxx"));
+    QFile(carpeta + "/VXDBMSLocal.mdb").open(QIODevice::WriteOnly);
+    caja()->setText(carpeta);
+
+    EXPECT_THROW(ventana->cmdExaminar_Click(), ProgramEnd);
+    ASSERT_EQ(fakes.shell->calls.size(), 1);
+    ASSERT_EQ(leeRutaGuardada(), carpeta);  // else the new launcher would ask again
+
+    // The launcher started again opens it and shows the login panel, not the folder window.
+    ventana.reset();
+    gui::FrmLogIn::descarta();
+    resetContext();
+    arranca();
+    EXPECT_TRUE(ctx().cnLocalBD && ctx().cnLocalBD->isOpen());
+    EXPECT_EQ(ctx().sRutaBDLocal, carpeta + "/VXDBMSLocal.vxx");
+    EXPECT_FALSE(ctx().bBDEnEstaPC);
+    ASSERT_TRUE(esperaElPanel());
+    EXPECT_FALSE(timer("Timer2")->isActive());
+    const QString fotos = QStringLiteral(VX_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(fotos);
+    EXPECT_TRUE(frm()->grab().save(fotos + "/login-beside-program-folder.png"));
+}
+
 class ServerChange : public LoginWindowFixture {
 protected:
     void SetUp() override {
