@@ -152,9 +152,8 @@ void FraUSB::setActualizarListaVisible(bool visible) { lblActualizarLista_->setV
 
 void FraUSB::showFrame() {
     if (panelDeLogin_) setGeometry(panelDeLogin_->geometry());
-    // The login panel comes back behind the frame when a login attempt ends.
+    // The window keeps the frame in front of the login panel when a login attempt ends.
     show();
-    raise();
 }
 
 }  // namespace vx::gui

@@ -154,6 +154,11 @@ void FrmLogIn::creaControles() {
 
     new HoverReset({picAceptar_, picCancelar_}, {this, picSplash_, picdeslizante_}, this);
     new HoverReset({picmnuReparar_, picCommand2_}, {picRepararBase_}, this);
+
+    // Whoever shows or hides a panel (the login flow, the repair, the USB logic), the
+    // window puts them back in their one order.
+    for (QWidget* panel : std::initializer_list<QWidget*>{picdeslizante_, picRepararBase_, FraUSB_})
+        panel->installEventFilter(this);
 }
 
 void FrmLogIn::creaPanelDeLogin() {
@@ -464,6 +469,10 @@ bool FrmLogIn::eventFilter(QObject* watched, QEvent* event) {
                     ignora([&] { ReglaDeRecordarUsuarioAlSalirDelID(*this); });
             }
             break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (watched == picdeslizante_ || watched == picRepararBase_ || watched == FraUSB_) ordenaLosPaneles();
+            break;
         case QEvent::Paint:
             // The splash covers the whole window, so the window itself gets no paint event.
             if (watched == picSplash_) MarcaElPrimerPintado(*this);
@@ -549,11 +558,30 @@ void FrmLogIn::focusField(Field field) {
 
 void FrmLogIn::setLoginPanelVisible(bool visible) {
     picdeslizante_->setVisible(visible);
-    if (!visible) return;
-    picdeslizante_->raise();
-    // The repair panel takes the login panel's place while it is shown; a return to the
-    // login panel never covers it.
-    if (!picRepararBase_->isHidden() && picRepararBase_->y() < height()) picRepararBase_->raise();
+    ordenaLosPaneles();
+}
+
+QWidget* FrmLogIn::panelAlFrente() const {
+    // Lowest first: a panel that takes the login panel's place stays in front of it when
+    // the login comes back, and a damaged database is in front of everything.
+    for (QWidget* panel : {picRepararBase_, static_cast<QWidget*>(FraUSB_), picdeslizante_})
+        if (!panel->isHidden()) return panel;
+    return nullptr;
+}
+
+void FrmLogIn::ordenaLosPaneles() {
+    for (QWidget* panel : {picdeslizante_, static_cast<QWidget*>(FraUSB_), picRepararBase_}) panel->raise();
+    // The progress bar belongs to the panel in front (the import's on the USB frame, the
+    // repair's on the repair panel) or, while no panel is shown, to the splash. Moved,
+    // or with the login panel back, it is hidden until the next step draws it.
+    QWidget* frente = panelAlFrente();
+    QWidget* lugar = frente == picdeslizante_ || !frente ? picSplash_ : frente;
+    if (Progreso_->parentWidget() != lugar) {
+        Progreso_->hide();
+        Progreso_->setParent(lugar);
+    }
+    if (frente == picdeslizante_) Progreso_->hide();
+    colocaProgreso();
 }
 
 bool FrmLogIn::loginPanelVisible() const { return !picdeslizante_->isHidden(); }
@@ -589,9 +617,12 @@ void FrmLogIn::setLogoTop(int twips) {
 }
 
 void FrmLogIn::colocaProgreso() {
-    // Aligned with the logo's left edge, just below it and above the "Iniciando" text.
-    if (Progreso_->parentWidget() != picSplash_) return;
-    Progreso_->move(picLogoSplash_->x(), picLogoSplash_->geometry().bottom() + 3);
+    QWidget* lugar = Progreso_->parentWidget();
+    if (lugar == FraUSB_) Progreso_->move(tw(300), tw(3600));
+    else if (lugar == picRepararBase_) Progreso_->move(tw(465), tw(3000));
+    // On the splash: aligned with the logo's left edge, just below it and above the
+    // "Iniciando" text.
+    else Progreso_->move(picLogoSplash_->x(), picLogoSplash_->geometry().bottom() + 3);
 }
 
 void FrmLogIn::setEntrarVisible(bool visible) { picAceptar_->setVisible(visible); }
@@ -601,7 +632,6 @@ void FrmLogIn::colocaPanelDeReparacion() {
     picRepararBase_->setGeometry(picdeslizante_->geometry());
     fondo(picRepararBase_, Qt::white);
     picRepararBase_->show();
-    picRepararBase_->raise();
     for (QWidget* w :
          std::initializer_list<QWidget*>{picdeslizante_, picAceptar_, LblUser_, LblPass_, TxtUser_, TxtPass_})
         w->hide();
@@ -624,12 +654,8 @@ void FrmLogIn::setStatusText(const QString& text) { status_ = text; }
 void FrmLogIn::refresh() { repaint(); }
 
 void FrmLogIn::setProgressVisible(bool visible) {
-    // The strip lives on the repair panel; during a USB import it shows on the USB frame.
-    if (visible && FraUSB_ && FraUSB_->isVisible() && Progreso_->parentWidget() != FraUSB_) {
-        Progreso_->setParent(FraUSB_);
-        Progreso_->move(tw(300), tw(3600));
-    }
-    Progreso_->setVisible(visible);
+    // Never over the login panel: with it in front nothing of the login is in progress.
+    Progreso_->setVisible(visible && panelAlFrente() != picdeslizante_);
     if (visible) Progreso_->raise();
 }
 void FrmLogIn::clearDivision() { picDivision_->limpia(); }
@@ -648,7 +674,7 @@ void FrmLogIn::setRepairButtonsEnabled(bool enabled) {
 
 void FrmLogIn::setRepairPanelVisible(bool visible) {
     picRepararBase_->setVisible(visible);
-    if (visible) picRepararBase_->raise();
+    ordenaLosPaneles();
 }
 
 void FrmLogIn::enableTimer2() { Timer2_->start(); }

@@ -118,6 +118,10 @@ private:
     void centraEtiquetas();
     void colocaPanelDeReparacion();
     void colocaProgreso();
+    // The one order of the panels, and where the progress bar may show: run whenever a
+    // panel is shown or hidden.
+    void ordenaLosPaneles();
+    QWidget* panelAlFrente() const;  // the shown panel on top, or none
 
     void terminaLaCarga();
     void tmrVisible_Timer();

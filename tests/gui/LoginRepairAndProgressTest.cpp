@@ -1,6 +1,7 @@
 // The real login window where the order of its panels matters: the repair panel after
 // "Entrar" found the database damaged, a damaged file found by the start-up's deferred
-// check, and the login's progress bar under the logo.
+// check, the USB panel opened by a login, and the login's progress bar under the logo,
+// gone when the login returns to a panel.
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -8,10 +9,13 @@
 #include "LoginWindowFixture.h"
 #include "Waits.h"
 #include "MaintenanceDatabases.h"
+#include "Platform.h"
+#include "Users.h"
 #include "core/LoginView.h"
 #include "core/PlatformContext.h"
 #include "gui/ProgressStrip.h"
 #include "login/LoginFlow.h"
+#include "maintenance/UsbUnidades.h"
 #include "platform/Settings.h"
 
 namespace vx::test {
@@ -31,6 +35,40 @@ protected:
             << error.toStdString();
         return copia;
     }
+
+    void TearDown() override {
+        reiniciaEstadoUSB();
+        LoginWindowFixture::TearDown();
+    }
+
+    // A user of the folder's database, with a statement run on it afterwards.
+    void agregaUsuario(const QString& carpeta, vxadmin::UserKind tipo, const QString& id, const QString& usuario,
+                       const QString& clave, const QString& sql = {}) {
+        db::Connection cn;
+        vxadmin::openLocalPlatform(cn, carpeta + "/VXDBMSLocal.vxx", Settings::instance().value(setting::JetPassword));
+        vxadmin::setInstitution(cn, {.id = "ABCDEF", .ending = "01XY", .name = "Escuela"});
+        vxadmin::addUsers(cn, {{.kind = tipo, .id = id, .login = usuario, .password = clave, .name = "Ana",
+                                .surname = "López", .email = "ana@escuela.example", .confirmed = true, .origin = {}}});
+        if (!sql.isEmpty()) cn.execute(sql);
+        cn.close();
+    }
+
+    // Types the user and password and presses "Entrar" as the program wires it.
+    void entra(const QString& usuario, const QString& clave) {
+        frm()->setOnEntrar([] { cmdAceptar_Click(); });
+        control<QLineEdit>("TxtUser")->setText(usuario);
+        control<QLineEdit>("TxtPass")->setText(clave);
+        frm()->cmdAceptar_Click();
+    }
+
+    void fotografia(const QString& nombre) {
+        const QString carpeta = QStringLiteral(VX_BINARY_DIR) + "/screenshots";
+        QDir().mkpath(carpeta);
+        EXPECT_TRUE(frm()->grab().save(carpeta + "/" + nombre + ".png"));
+    }
+
+    // Where w lies in the window.
+    QRect enLaVentana(QWidget* w) { return QRect(w->mapTo(frm(), QPoint(0, 0)), w->size()); }
 
     // The widget a click at the middle of w would reach: w itself unless something covers it.
     bool seVeYRecibeClics(QWidget* w) {
@@ -117,6 +155,69 @@ TEST_F(LoginWindowPanels, TheLoginsProgressShowsOnTheSplashUnderTheLogo) {
     // The next check hides it; back at the login panel it is gone.
     v->setProgressVisible(false);
     EXPECT_FALSE(progreso->isVisible());
+}
+
+TEST_F(LoginWindowPanels, TheUsbPanelStaysInFrontWhenTheLoginReturns) {
+    // A memory already plugged in when the administrator logs in on a database that
+    // waits for a portable update.
+    const QString carpeta = creaCarpetaDeBD("BD");
+    agregaUsuario(carpeta, vxadmin::UserKind::Coordinator, "C00001", "admin", "clave1",
+                  "UPDATE TBL_PARAMETROS SET IdSinc = '1'");
+    creaEstacion(1, carpeta);
+    QTemporaryDir memoria;
+    fakes.drives->list = {DriveInfo{memoria.path(), "DATOS", true, false, true, 16LL << 30, 8LL << 30}};
+    arranca();
+    ASSERT_TRUE(esperaElPanel());
+
+    entra("admin", "clave1");
+
+    EXPECT_TRUE(fakes.dialogs->boxes.isEmpty()) << fakes.dialogs->texts().join("|").toStdString();
+    EXPECT_TRUE(seVeYRecibeClics(control("lblUnidadesDisponibles")));
+    EXPECT_TRUE(seVeYRecibeClics(control("picCopiar")));
+    EXPECT_TRUE(seVeYRecibeClics(control("picCancelarSincronizacion")));
+    EXPECT_TRUE(seVeYRecibeClics(control("OptUSB")));
+    EXPECT_FALSE(seVeYRecibeClics(control("picCancelar")));  // the login panel's "Cerrar" is behind it
+    EXPECT_FALSE(control("Progreso")->isVisible());
+    fotografia("login-usb-panel");
+}
+
+TEST_F(LoginWindowPanels, ARefusedLoginTakesTheProgressBarAway) {
+    // The account check has drawn the bar before it refuses the user.
+    const QString carpeta = creaCarpetaDeBD("BD");
+    agregaUsuario(carpeta, vxadmin::UserKind::Student, "E00001", "ana", "clave2",
+                  "UPDATE TBL_ALUMNOS SET usu_hab = 0");
+    creaEstacion(1, carpeta);
+    arranca();
+    ASSERT_TRUE(esperaElPanel());
+
+    entra("ana", "clave2");
+
+    ASSERT_EQ(fakes.dialogs->boxes.size(), 1);
+    EXPECT_TRUE(fakes.dialogs->lastBox().text.contains("tu cuenta se encuentra inactiva"));
+    EXPECT_TRUE(seVeYRecibeClics(control("picAceptar")));
+    EXPECT_FALSE(control("Progreso")->isVisible());
+    fotografia("login-refused");
+}
+
+TEST_F(LoginWindowPanels, TheRepairsProgressShowsInsideTheRepairPanel) {
+    const QString carpeta = creaCarpetaDeBD("BD");
+    creaEstacion(1, carpeta);
+    arranca();
+    ASSERT_TRUE(esperaElPanel());
+    ILoginView* v = loginView();
+    v->setProgress(30);  // a login's bar left drawn on the splash
+    v->showRepairPanel();
+    auto* progreso = control<gui::ProgressStrip>("Progreso");
+    EXPECT_FALSE(progreso->isVisible());
+
+    // What the repair draws once "Intentar reparar" is pressed.
+    v->setProgress(40);
+    ASSERT_TRUE(seVeYRecibeClics(progreso));
+    const QRect panel = control("picRepararBase")->geometry();
+    EXPECT_TRUE(panel.contains(enLaVentana(progreso))) << enLaVentana(progreso).y() << " " << panel.y();
+    EXPECT_TRUE(seVeYRecibeClics(control("picmnuReparar")));
+    EXPECT_FALSE(enLaVentana(progreso).intersects(control("Label3")->geometry().translated(panel.topLeft())));
+    fotografia("repair-progress");
 }
 
 }  // namespace
