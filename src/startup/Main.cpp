@@ -10,6 +10,7 @@
 #include "database/PlatformProfile.h"
 #include "login/ConnLocalBD.h"
 #include "platform/Settings.h"
+#include "startup/TemporalesEnSegundoPlano.h"
 #include "startup/TemporalesHuerfanos.h"
 #include "workstation/EntornoVeltrano.h"
 #include "workstation/InstalaLibrerias.h"
@@ -97,8 +98,9 @@ void Main() {
                     c.bConexionInicial = true;
                     p.step(210);
                     ConnLocalBD();
-                    // The database folder is known only now.
-                    BorraTemporalesHuerfanos(CarpetasConTemporales(c.sRutaBDLocal));
+                    // The database folder is known only now. It may be a slow share: the
+                    // window does not wait for its listing.
+                    BorraTemporalesEnSegundoPlano(CarpetasConTemporales(c.sRutaBDLocal));
                     if (!c.bReiniciando) armaTmrInicio();
                 } else if (c.bSinRutaBD && !c.bReiniciando) {
                     // No folder is known: the tick asks for one.

@@ -12,6 +12,11 @@
 #include "platform/Settings.h"
 #include "startup/Main.h"
 #include "startup/SeleccionDeRuta.h"
+#include "startup/TemporalesEnSegundoPlano.h"
+
+#include <QThread>
+#include <atomic>
+#include <future>
 
 namespace vx::test {
 namespace {
@@ -187,6 +192,45 @@ TEST_F(StartupSequence, DamagedDatabaseElsewhereIsOnlyReported) {
     EXPECT_EQ(fakes.dialogs->lastBox().style, 64);
     EXPECT_EQ(fakes.dialogs->lastBox().title, ctx().sTituloFormulario);
     EXPECT_TRUE(control("picRepararBase")->isHidden());
+}
+
+TEST_F(StartupSequence, TheWindowDoesNotWaitForTheDatabaseFoldersCleanUp) {
+    // A share whose listing does not end until the test lets it: the login panel must
+    // come all the same, and the listing runs on another thread.
+    std::promise<void> suelta;
+    std::shared_future<void> soltada = suelta.get_future().share();
+    std::atomic<bool> empezada = false, terminada = false;
+    std::atomic<QThread*> hilo = nullptr;
+    QStringList carpetasListadas;
+    setTrabajoDeLimpieza([&, soltada](const QStringList& carpetas) {
+        carpetasListadas = carpetas;
+        hilo = QThread::currentThread();
+        empezada = true;
+        soltada.wait();
+        terminada = true;
+    });
+    struct Restaura {
+        std::promise<void>& p;
+        ~Restaura() {
+            try { p.set_value(); } catch (const std::future_error&) {}
+            esperaLasLimpiezas();
+            setTrabajoDeLimpieza({});
+        }
+    } restaura{suelta};
+
+    const QString carpeta = creaCarpetaDeBD("BD");
+    creaEstacion(1, carpeta);
+    arranca();
+    ASSERT_TRUE(esperaElPanel());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empezada.load(); }, 5000));
+    EXPECT_FALSE(terminada.load());
+    EXPECT_NE(hilo.load(), QThread::currentThread());
+    EXPECT_TRUE(carpetasListadas.contains(carpeta));
+    EXPECT_TRUE(carpetasListadas.contains(carpeta + "/Publicidad"));
+
+    suelta.set_value();
+    esperaLasLimpiezas();
+    EXPECT_TRUE(terminada.load());
 }
 
 }  // namespace
