@@ -17,6 +17,7 @@ PACKAGES=(
   libbenchmark-dev
   clang libclang-rt-14-dev          # libFuzzer and the sanitizer runtimes (scripts/fuzz.sh)
   xvfb xdotool x11-apps imagemagick fontconfig libfontconfig-dev fonts-dejavu-core
+  tigervnc-standalone-server        # run-demo.sh without a display: an X display over VNC on loopback
   locales
   python3                           # scripts/layers.py
   lintian appstream librsvg2-bin     # the Debian package and its checks (scripts/package*.sh)

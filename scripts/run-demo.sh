@@ -11,8 +11,11 @@
 #   run-demo.sh cloud    Cloud mode: distributor and institution databases on a private PostgreSQL
 #                        cluster (TLS, its own authority) that lives while the launcher runs
 #
-# With a display the launcher opens there. Without one it runs on Qt's VNC platform: the script
-# prints the port to point a VNC viewer at (DEMO_VNC_PORT chooses it). The demo users and their
+# With a display the launcher opens there. Without one it opens on a private X display served
+# over VNC (TigerVNC's Xvnc) that listens on the loopback interface only: the script prints the
+# port (DEMO_VNC_PORT chooses it) and the SSH tunnel that reaches it from another computer.
+# The script follows the launcher until it ends, also across the restarts the launcher makes
+# of itself (a database folder chosen, a repair, a USB import). The demo users and their
 # passwords are kept in demo/usuarios-demo.txt (owner only) and printed on every run. When a
 # login succeeds, the line the stand-in panel received is printed.
 set -euo pipefail
@@ -31,11 +34,40 @@ USERS_FILE="$DEMO_DIR/usuarios-demo.txt"
 MODE_FILE="$DEMO_DIR/.modo-demo"
 PANEL_LOG="$DEMO_DIR/panel-launches.log"
 
+# Every launcher of this run, the first and those it starts in its place, carries this mark.
+RUN_MARK="$$.$RANDOM$RANDOM"
+
+# The launchers of this run still alive: this demo's program carrying this run's mark.
+launcher_pids() {
+  local exe p
+  exe="$(readlink -f "$DEMO_DIR/ORVXLogIn")"
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$exe" ] || continue
+    grep -qzxF "VX_DEMO_RUN=$RUN_MARK" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
+  done
+  return 0
+}
+
+stop_launchers() {
+  local pid
+  for pid in $(launcher_pids); do kill "$pid" 2>/dev/null || true; done
+}
+
+# What this run started, taken down when it ends: after the last launcher it followed.
+OWN_RUNTIME="" XVNC_PID="" PG_ENV=""
+cleanup() {
+  if [ -n "$XVNC_PID" ]; then kill "$XVNC_PID" 2>/dev/null || true; wait "$XVNC_PID" 2>/dev/null || true; fi
+  if [ -n "$PG_ENV" ]; then bash scripts/pg-cluster.sh stop "$PG_ENV" >/dev/null 2>&1 || true; rm -f "$PG_ENV"; fi
+  if [ -n "$OWN_RUNTIME" ]; then rm -rf "$OWN_RUNTIME"; fi
+}
+trap cleanup EXIT
+trap 'echo; echo "Interrumpido: se cierra el lanzador."; stop_launchers; exit 130' INT TERM
+
 # Qt wants a private runtime folder; a session without one (ssh, su, containers) gets its own.
 if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ] || [ ! -O "$XDG_RUNTIME_DIR" ]; then
-  XDG_RUNTIME_DIR="$(mktemp -d /tmp/vx-runtime.XXXXXX)"
+  OWN_RUNTIME="$(mktemp -d /tmp/vx-runtime.XXXXXX)"
+  XDG_RUNTIME_DIR="$OWN_RUNTIME"
   export XDG_RUNTIME_DIR
-  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 
 free_port() {
@@ -70,20 +102,55 @@ show_users() {
   echo
 }
 
+# A private X display served by VNC on the loopback interface only, without a password: only
+# this machine reaches it (another computer through an SSH tunnel). Sets DISPLAY.
+start_vnc_display() {
+  local port="$1" ready="$XDG_RUNTIME_DIR/vx-demo-display.$$"
+  if ! command -v Xvnc >/dev/null; then
+    echo "run-demo: falta Xvnc (paquete tigervnc-standalone-server); ejecuta scripts/install-deps.sh" >&2
+    exit 1
+  fi
+  : >"$ready"
+  Xvnc -displayfd 3 -geometry 1366x768 -depth 24 -rfbport "$port" -localhost -SecurityTypes None \
+    -AlwaysShared -nolisten tcp -desktop "Veltrano demo" 3>"$ready" >"$XDG_RUNTIME_DIR/vx-demo-xvnc.log" 2>&1 &
+  XVNC_PID=$!
+  for _ in $(seq 1 100); do
+    [ -s "$ready" ] && break
+    if ! kill -0 "$XVNC_PID" 2>/dev/null; then
+      echo "run-demo: el servidor VNC no arrancó:" >&2
+      tail -n 5 "$XDG_RUNTIME_DIR/vx-demo-xvnc.log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  [ -s "$ready" ] || { echo "run-demo: el servidor VNC no respondió" >&2; exit 1; }
+  DISPLAY=":$(head -n 1 "$ready")" QT_QPA_PLATFORM=xcb
+  export DISPLAY QT_QPA_PLATFORM
+  rm -f "$ready"
+}
+
 run_launcher() {
-  local before=0 status=0
+  local before=0 status=0 pids pid restarted=0
   [ -f "$PANEL_LOG" ] && before=$(wc -l <"$PANEL_LOG")
   if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     echo "Iniciando el lanzador en tu pantalla..."
-    "$DEMO_DIR/ORVXLogIn" || status=$?
   else
     local port="${DEMO_VNC_PORT:-$(free_port)}"
-    echo "No hay pantalla (DISPLAY no está definido): el lanzador se muestra por VNC."
+    start_vnc_display "$port"
+    echo "No hay pantalla (DISPLAY no está definido): el lanzador se muestra por VNC, solo en este equipo."
     echo "  Conecta un visor VNC a localhost:$port (por ejemplo: vncviewer localhost:$port)."
-    echo "  Desde otro equipo: ssh -L $port:localhost:$port $(id -un)@$(hostname) y luego localhost:$port."
-    echo "  Esta terminal espera hasta que el lanzador termine (Ctrl+C lo cierra)."
-    QT_QPA_PLATFORM="vnc:size=1366x768:port=$port" "$DEMO_DIR/ORVXLogIn" || status=$?
+    echo "  Desde otro equipo, primero un túnel SSH: ssh -N -L $port:localhost:$port $(id -un)@$(hostname)"
+    echo "  y luego el visor a localhost:$port en ese equipo."
   fi
+  echo "  Esta terminal espera hasta que el lanzador termine (Ctrl+C lo cierra)."
+  VX_DEMO_RUN="$RUN_MARK" "$DEMO_DIR/ORVXLogIn" || status=$?
+  # A launcher that restarts itself starts its successor and ends: follow that one, and
+  # the ones it starts in turn, until the last one ends.
+  while pids="$(launcher_pids)"; [ -n "$pids" ]; do
+    [ "$restarted" = 1 ] || echo "El lanzador se reinició; esta terminal lo sigue esperando."
+    restarted=1
+    for pid in $pids; do tail --pid="$pid" -f /dev/null; done
+  done
   # The panel starts detached; give it a moment to write its line.
   local after=$before
   for _ in $(seq 1 30); do
@@ -96,9 +163,13 @@ run_launcher() {
     echo "Inicio de sesión correcto. El panel de demostración recibió:"
     tail -n +"$((before + 1))" "$PANEL_LOG" | sed 's/^/  /'
     echo "(registro: $PANEL_LOG)"
+  elif [ "$restarted" = 1 ]; then
+    echo "El lanzador terminó sin iniciar un panel."
   else
     echo "El lanzador terminó sin iniciar un panel (código $status)."
   fi
+  # The exit status of a launcher started in the first one's place is not known here.
+  [ "$restarted" = 1 ] && return 0
   return "$status"
 }
 
@@ -129,12 +200,6 @@ fi
 
 # A fresh cluster per run: the demo's databases are made anew and go with it.
 PG_ENV="$(mktemp /tmp/vx-demo-pg.XXXXXX)"
-stop_cluster() {
-  bash scripts/pg-cluster.sh stop "$PG_ENV" >/dev/null 2>&1 || true
-  rm -f "$PG_ENV"
-  case "${XDG_RUNTIME_DIR:-}" in /tmp/vx-runtime.*) rm -rf "$XDG_RUNTIME_DIR" ;; esac
-}
-trap stop_cluster EXIT
 bash scripts/pg-cluster.sh start "$PG_ENV" tls
 set -a
 # shellcheck disable=SC1090
