@@ -66,7 +66,7 @@ QString deviceName(const QString& source) {
     return real.mid(real.lastIndexOf('/') + 1);
 }
 
-bool isBlockSource(const MountEntry& m) { return m.source.startsWith(QLatin1String("/dev/")); }
+bool isBlockSource(const MountEntry& m) { return files::isWithin(m.source, QStringLiteral("/dev")); }
 
 }  // namespace
 
