@@ -70,14 +70,16 @@ check_mode() {  # path, expected "mode owner group"
   local got; got="$(mode_of "$1" 2>&1)"
   check "$1 is $2 (is $got)" test "$got" = "$2"
 }
-check_mode /opt/veltrano/launcher.ini "640 root veltrano"
-check_mode "/opt/veltrano/Base de datos" "2770 root veltrano"
-check_mode "/opt/veltrano/Base de datos/VXDataBase.mdb" "660 root veltrano"
-check_mode "/opt/veltrano/Base de datos/LogVX.txt" "660 root veltrano"
-check_mode /opt/veltrano/Recursos "2770 root veltrano"
+STATE=/var/lib/veltrano
+check_mode $STATE "755 root root"
+check_mode $STATE/launcher.ini "640 root veltrano"
+check_mode "$STATE/Base de datos" "750 root veltrano"
+check_mode "$STATE/Base de datos/VXDataBase.mdb" "660 root veltrano"
+check_mode "$STATE/Base de datos/VXDataBase.mdb-journal" "660 root veltrano"
+check_mode "$STATE/Base de datos/LogVX.txt" "660 root veltrano"
 check_mode /opt/veltrano/ORVXLogIn "755 root root"
-check "no file under /opt/veltrano is writable by everyone" \
-  test -z "$(find /opt/veltrano -perm -o+w ! -type l)"
+check "no file under /opt/veltrano or $STATE is writable by everyone" \
+  test -z "$(find /opt/veltrano $STATE -perm -o+w ! -type l)"
 
 # A school's Local platform database in a shared folder, and stand-in panels that record the
 # line the launcher hands over.
@@ -85,7 +87,7 @@ SRV="$WORK/servidor"
 mkdir -p "$SRV" "$WORK/panel"
 /opt/veltrano/vx-admin demo --dir "$WORK/demo" --db-folder "$SRV" --launcher /opt/veltrano/ORVXLogIn \
   >"$WORK/demo.txt" 2>&1 || { cat "$WORK/demo.txt"; fail "vx-admin demo lays out the platform database"; finish; }
-/opt/veltrano/vx-admin station --dir /opt/veltrano --mode local --db-folder "$SRV" --force >/dev/null
+/opt/veltrano/vx-admin station --dir $STATE --mode local --db-folder "$SRV" --force >/dev/null
 /usr/lib/veltrano-lanzador/permisos
 chgrp -R veltrano "$SRV"; chmod 2770 "$SRV"; chmod 0660 "$SRV"/*
 : >"$WORK/panel/panel.log"; chmod 0666 "$WORK/panel/panel.log"; chmod 0755 "$WORK/panel"
@@ -151,7 +153,7 @@ wait_until 15 ended
 check "the launcher of the outsider ends after the message" ended
 LAUNCHER_PID=""
 
-check "the error log is still the group's" test "$(mode_of "/opt/veltrano/Base de datos/LogVX.txt")" = "660 root veltrano"
+check "the error log is still the group's" test "$(mode_of "$STATE/Base de datos/LogVX.txt")" = "660 root veltrano"
 
 # Further cases, one file a topic: each is sourced here with everything above in reach (the
 # installed package, the demo in $SRV, $MEMBER, $OUTSIDER, the display, check/as_user/wait_until).

@@ -4,9 +4,11 @@
 #
 #   /opt/veltrano/ORVXLogIn, vx-admin     the programs (vx-admin also as /usr/bin/vx-admin)
 #   /opt/veltrano/Utilerías/DLLs          the components folder the start-up checks
+#   /opt/veltrano/carpetas.ini            names /var/lib/veltrano as the machine's state folder
 #   desktop entry, icon (hicolor scalable + 256 px), AppStream metainfo, vx-admin(1)
-#   postinst: the veltrano group, a Local station and the documented settings on a first
-#   installation, then /usr/lib/veltrano-lanzador/permisos (owners and modes)
+#   postinst: the veltrano group, /usr/lib/veltrano-lanzador/permisos (the state folders, owners
+#   and modes, state of the earlier layout brought over), a Local station and the documented
+#   settings on a first installation
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
@@ -46,6 +48,7 @@ for program in ORVXLogIn vx-admin; do
   install -m 0755 "$src" "$ROOT/opt/veltrano/$program"
   strip --strip-unneeded --remove-section=.comment --remove-section=.note "$ROOT/opt/veltrano/$program"
 done
+install -m 0644 packaging/carpetas.ini "$ROOT/opt/veltrano/carpetas.ini"
 ln -s /opt/veltrano/vx-admin "$ROOT/usr/bin/vx-admin"
 install -m 0755 packaging/permisos "$ROOT/usr/lib/$NAME/permisos"
 install -m 0644 "packaging/$ID.desktop" "$ROOT/usr/share/applications/$ID.desktop"

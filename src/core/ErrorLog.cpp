@@ -27,7 +27,7 @@ bool isNetworkFailure(const QString& description) {
 // "" when the folder of the station database is absent: the log never creates it.
 // The installation may come from a case-insensitive file system: names are resolved.
 QString logFilePath() {
-    const QString folder = files::resolve(applicationFolder() + QStringLiteral("/Base de datos"));
+    const QString folder = files::resolve(machineDataFolder() + QStringLiteral("/Base de datos"));
     if (!files::folderExists(folder)) return QString();
     return files::resolve(folder + QStringLiteral("/LogVX.txt"));
 }

@@ -3,7 +3,7 @@
 
 namespace vx {
 
-// Appends one record to "Base de datos/LogVX.txt" under the application folder.
+// Appends one record to "Base de datos/LogVX.txt" under the machine data folder.
 // Never fails towards the caller.
 void GrabaErrorEnLog(const QString& Modulo, const QString& Procedimiento, const QString& IDVeltranoApp,
                      const QString& IDUsuarioVeltranoApp, int NumeroDeLinea, int NumeroDelError,

@@ -8,7 +8,7 @@
 namespace vx {
 
 QString RutaEnLaCarpetaDelPrograma(const char* archivo) {
-    return applicationFolder() + "/" + QString::fromLatin1(archivo);
+    return machineDataFolder() + "/" + QString::fromLatin1(archivo);
 }
 
 bool BDEnLaCarpetaDelPrograma() {

@@ -12,7 +12,7 @@
 namespace vx {
 
 QString RutaBaseDeLaEstacion() {
-    return files::resolve(applicationFolder() + "/Base de datos/VXDataBase.mdb");
+    return files::resolve(machineDataFolder() + "/Base de datos/VXDataBase.mdb");
 }
 
 QString CadenaDeConexionJet(const QString& rutaArchivo, const QString& password) {

@@ -4,7 +4,7 @@
 
 namespace vx {
 
-// Station database path: application folder + "/Base de datos/VXDataBase.mdb".
+// Station database path: machine data folder + "/Base de datos/VXDataBase.mdb".
 QString RutaBaseDeLaEstacion();
 
 // Connection strings built from settings (password, host, port).

@@ -35,6 +35,15 @@ quint64 inodeOf(const QString& path) {
     return quint64(st.st_ino) ^ (quint64(st.st_dev) << 40);
 }
 
+// A journal file that is already there, as a plain file, is kept between transactions
+// (TRUNCATE) rather than deleted and created anew: a shared database in a folder its users
+// cannot write (the installed station database) can then still be written.
+bool keepsItsJournal(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path + QStringLiteral("-journal")).constData(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
 QString sqliteText(sqlite3* db, int rc) {
     const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return QString::fromUtf8(msg) + QStringLiteral(" (SQLite %1)").arg(rc);
@@ -265,6 +274,8 @@ void SqlCipherEngine::open(const ConnectionString& cs, const OpenOptions& option
         const int seconds = options.timeoutSeconds > 0 ? options.timeoutSeconds
                                                         : defaultBusyTimeoutSeconds;
         sqlite3_busy_timeout(db_, seconds * 1000);
+        // Before the first read, which may roll back a journal left by a crash.
+        if (keepsItsJournal(path)) exec("PRAGMA journal_mode = TRUNCATE");
 
         // The first read decrypts page 1: a refusal here is the password's.
         const int vrc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,

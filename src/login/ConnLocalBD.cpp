@@ -267,8 +267,9 @@ bool HayConexion() {
     bool result = false;
     bool guardar = false;
     // Every failure here is ignored: a statement that fails is skipped (ignora).
-    // In the program folder by whole components: "…/demo-servidor" is not in "…/demo".
-    if (c.sRutaBDLocal.isEmpty() || files::isWithin(c.sRutaBDLocal, applicationFolder())) {
+    // In the folder of a platform database kept on this PC by whole components: "…/demo-servidor"
+    // is not in "…/demo".
+    if (c.sRutaBDLocal.isEmpty() || files::isWithin(c.sRutaBDLocal, machineDataFolder())) {
         if (BDEnLaCarpetaDelPrograma()) {
             c.sRutaBDLocal = RutaEnLaCarpetaDelPrograma(kArchivoBD);
             c.bBDEnEstaPC = true;

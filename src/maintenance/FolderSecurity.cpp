@@ -15,7 +15,7 @@ QString RutaDeLaUtileriaDeSeguridad() {
     return files::resolve(applicationFolder() + QStringLiteral("/Utilerías/SecurityFolder.exe"));
 }
 
-QString RutaDelArchivoMarcador() { return applicationFolder() + '/' + kMarcador; }
+QString RutaDelArchivoMarcador() { return userDataFolder() + '/' + kMarcador; }
 
 QString ParametrosDeLaUtileria(const QString& accion, const QString& carpeta) {
     QString texto = '"' + accion + "\" \"" + carpeta + "\" \"" + RutaDelArchivoMarcador() + '"';

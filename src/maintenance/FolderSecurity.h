@@ -2,7 +2,7 @@
 // The platform's folder-security utility: it lifts the protection of the database
 // folder before a repair or upgrade ("QuitarSeguridad") and shares the folder again
 // afterwards ("Compartir"). It is started detached and tells that it has finished by
-// creating the marker file "LogVX.txt" in the application folder.
+// creating the marker file "LogVX.txt" in the user data folder.
 #include <QString>
 
 namespace vx {

@@ -119,7 +119,7 @@ private:
             services().clock->doEvents();
             IniciaLaUtileriaDeSeguridad(QString::fromLatin1(kQuitarSeguridad), a_.carpeta);
             services().clock->doEvents();
-            if (ElArchivoHaSidoCreado(applicationFolder(), o_.markerWaitSeconds, QStringLiteral("FrmLogIn"))) break;
+            if (ElArchivoHaSidoCreado(userDataFolder(), o_.markerWaitSeconds, QStringLiteral("FrmLogIn"))) break;
             p_.step(140);
             if (MsgBox(QStringLiteral("El sistema operativo está tardando para responder a esta aplicación.") +
                            kParrafo + QStringLiteral("Quieres seguir esperando?"),vbYesNo | vbInformation) != vbYes) {
@@ -177,7 +177,7 @@ private:
         IniciaLaUtileriaDeSeguridad(QString::fromLatin1(kCompartir), a_.carpeta);
         services().clock->doEvents();
         strip_.set(90);
-        if (!ElArchivoHaSidoCreado(applicationFolder(), o_.markerWaitSeconds, QStringLiteral("FrmLogIn"))) {
+        if (!ElArchivoHaSidoCreado(userDataFolder(), o_.markerWaitSeconds, QStringLiteral("FrmLogIn"))) {
             p_.step(210);
             alPanel();
             return;

@@ -62,7 +62,7 @@ void ProcesoDeActualizacionDeBaseDeDatos(const UpgradeOptions& options) {
     const Strip strip(repairView());
     Procedure p(QStringLiteral("GenCode"), QStringLiteral("ProcesoDeActualizacionDeBaseDeDatos"));
     const ArchivosDeLaBD a = ArchivosDeLaBD::de(c.sRutaBDLocal);
-    const QString app = applicationFolder();
+    const QString app = userDataFolder();
     bool nuevaEnUso = false;         // the new database is being filled: a failure discards it
     bool seguridadQuitada = false;   // the folder must be shared again before leaving
     // After a failure the folder is shared again; the wait only keeps the marker tidy.

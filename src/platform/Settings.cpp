@@ -51,7 +51,7 @@ Settings& Settings::instance() {
 QString Settings::settingsFile() {
     const QString env = qEnvironmentVariable("VX_SETTINGS_FILE");
     if (!env.isEmpty()) return env;
-    return applicationFolder() + "/launcher.ini";
+    return machineDataFolder() + "/launcher.ini";
 }
 
 void Settings::load(const QString& file) {

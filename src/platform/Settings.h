@@ -42,7 +42,7 @@ public:
     // The process-wide instance, loaded on first use from settingsFile().
     static Settings& instance();
 
-    // VX_SETTINGS_FILE, else "launcher.ini" in the application folder.
+    // VX_SETTINGS_FILE, else "launcher.ini" in the machine data folder.
     static QString settingsFile();
 
     // Reloads from a file; a missing file leaves only fallbacks and overrides.

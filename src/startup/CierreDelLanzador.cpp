@@ -21,8 +21,8 @@ void CierraElLanzador() {
     if (ctx().iVersionPlataforma == 2) {
         ignora([] { CierraSesionCloudLogIn(); });
     } else {
-        vaciaLaCarpeta(applicationFolder() + QStringLiteral("/Recursos/Visor"));
-        vaciaLaCarpeta(applicationFolder() + QStringLiteral("/Recursos"));
+        vaciaLaCarpeta(userDataFolder() + QStringLiteral("/Recursos/Visor"));
+        vaciaLaCarpeta(userDataFolder() + QStringLiteral("/Recursos"));
     }
     End();
 }

@@ -58,8 +58,8 @@ int BorraTemporalesHuerfanos(const QStringList& carpetas, const QDateTime& ahora
 }
 
 QStringList CarpetasConTemporales(const QString& rutaBD) {
-    const QString programa = applicationFolder();
-    QStringList carpetas{programa, programa + QStringLiteral("/Base de datos"),
+    const QString equipo = machineDataFolder();
+    QStringList carpetas{applicationFolder(), equipo, equipo + QStringLiteral("/Base de datos"), userDataFolder(),
                          files::folderOf(RegistryStore::defaultFile())};
     // "cloud" stands for the server database; there is no folder of ours then.
     if (!rutaBD.isEmpty() && rutaBD.contains(QLatin1Char('/'))) {

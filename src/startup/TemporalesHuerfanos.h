@@ -27,7 +27,7 @@ bool EsTemporalDelLanzador(const QString& nombre);
 // file of another user may stay.
 int BorraTemporalesHuerfanos(const QStringList& carpetas, const QDateTime& ahora = QDateTime::currentDateTime());
 
-// The folders the program writes to: the program folder, its "Base de datos", the
+// The folders the program writes to: the program, machine and user folders, "Base de datos", the
 // registry store's folder and, once known (Local mode), the platform database's
 // folder and its advertising folder.
 QStringList CarpetasConTemporales(const QString& rutaBD);

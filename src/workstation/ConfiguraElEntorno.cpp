@@ -63,7 +63,7 @@ void ConfiguraElEntornoParaVeltranoApp() {
         entorno::preparaRecursos(true);
 
         p.step(160);
-        const QString app = applicationFolder();
+        const QString app = userDataFolder();
         EliminaLosArchivosTemporales(app);
         EliminaLosArchivosTemporales(app + QStringLiteral("/Visor"));
 

@@ -24,7 +24,7 @@ void vaciaCarpeta(const QString& carpeta, const QString& patron) {
         ignoraFallas([&] { files::deleteFile(real + "/" + archivo); });
 }
 
-QString carpetaDeRecursos() { return files::resolve(applicationFolder() + QStringLiteral("/Recursos")); }
+QString carpetaDeRecursos() { return files::resolve(userDataFolder() + QStringLiteral("/Recursos")); }
 
 void preparaRecursos(bool pausaAlCrear) {
     const QString recursos = carpetaDeRecursos();
@@ -35,7 +35,7 @@ void preparaRecursos(bool pausaAlCrear) {
         vaciaCarpeta(recursos);
     }
     if (!files::folderExists(recursos)) {
-        MsgBox(QStringLiteral("No se puede iniciar Veltrano porque la ubicación\r\n") + applicationFolder() +
+        MsgBox(QStringLiteral("No se puede iniciar Veltrano porque la ubicación\r\n") + userDataFolder() +
                    QStringLiteral("\r\n\r\nNO tiene permisos de escritura."),vbInformation);
         End();
     }

@@ -30,11 +30,11 @@ void pausa();
 // Deletes every file directly in carpeta, one by one, ignoring each failure.
 void vaciaCarpeta(const QString& carpeta, const QString& patron = QString());
 
-// "Recursos" below the application folder, in the spelling found on disk.
+// "Recursos" below the user data folder, in the spelling found on disk.
 QString carpetaDeRecursos();
 
 // Creates "Recursos" when missing (with a pause after it when pausaAlCrear) or empties
-// it. When it still does not exist the application folder cannot be written: the user
+// it. When it still does not exist the user data folder cannot be written: the user
 // is told and the program ends.
 void preparaRecursos(bool pausaAlCrear);
 

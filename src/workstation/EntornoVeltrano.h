@@ -6,11 +6,11 @@
 namespace vx {
 
 // The whole start-up pass. May end the program: a screen narrower than 1024 pixels
-// whose user declines to go on, or an application folder that cannot be written.
+// whose user declines to go on, or a user data folder that cannot be written.
 void ConfiguraElEntornoParaVeltranoApp();
 
 // Empties (or creates) "Recursos", removes the platform's project folders from the
-// desktop and the PDF files of the application folder. Ends the program when
+// desktop and the PDF files of the user data folder. Ends the program when
 // "Recursos" cannot be created.
 void MuestraBarradeTareasDeWindows();
 

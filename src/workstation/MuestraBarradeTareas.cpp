@@ -26,7 +26,7 @@ void MuestraBarradeTareasDeWindows() {
         }
 
         p.step(130);
-        entorno::vaciaCarpeta(applicationFolder(), QStringLiteral("*.PDF"));
+        entorno::vaciaCarpeta(userDataFolder(), QStringLiteral("*.PDF"));
     });
 }
 

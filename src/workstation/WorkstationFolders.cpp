@@ -9,11 +9,11 @@
 namespace vx {
 namespace {
 
-// A relative setting is taken below the application folder.
+// A relative setting is taken below the folder of the settings file.
 QString configured(const char* key) {
     const QString v = Settings::instance().value(key, QString()).trimmed();
     if (v.isEmpty()) return QString();
-    return QDir::cleanPath(QDir(applicationFolder()).absoluteFilePath(v));
+    return QDir::cleanPath(QDir(machineDataFolder()).absoluteFilePath(v));
 }
 
 }  // namespace

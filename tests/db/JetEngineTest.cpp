@@ -1,10 +1,12 @@
 // What only the encrypted-file engine does: Jet date arithmetic and Now(), Yes/No
 // storage, exclusive use, table properties, export and rekey, stale connections.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "QtPrinters.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "db/Connection.h"
@@ -147,6 +149,33 @@ TEST_F(JetFile, ConnectionToARemovedFileIsStale) {
     cn.close();
     EXPECT_EQ(classOf([&] { openAs(cn, "clave'1"); }), vx::ErrorClass::FileNotFound);
     EXPECT_FALSE(QFile::exists(path));  // opening never creates the file
+}
+
+// The installed station lies in a folder its users cannot add files to or delete from: a
+// journal found beside the file is the one every write uses, and it stays. Without one,
+// nothing is left behind.
+TEST_F(JetFile, AJournalFoundBesideTheFileStaysThroughEveryWrite) {
+    cn.close();
+    const QString journal = path + "-journal";
+    auto inode = [&] {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(journal).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "journal present" : "no journal");
+        if (present) {
+            QFile f(journal);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        const ino_t before = inode();
+        Connection c;
+        openAs(c, "clave'1");
+        c.execute("UPDATE TBL_ALUMNOS SET Sesion = ?", {present});
+        c.execute("INSERT INTO TBL_ALUMNOS (usu_ide) VALUES (?)", {present ? "E00002" : "E00003"});
+        EXPECT_EQ(inode(), before);
+        if (present) EXPECT_EQ(QFileInfo(journal).size(), 0);
+        c.close();
+    }
 }
 
 TEST_F(JetFile, OpenStateFollowsAdoRules) {

@@ -16,12 +16,17 @@
 #include "FakeServices.h"
 #include "InstalaLibreriasFakes.h"
 #include "core/Credenciales.h"
+#include "core/ErrorLog.h"
 #include "core/PlatformContext.h"
+#include "database/BaseDeLaPlataforma.h"
 #include "database/ConnectionRegistry.h"
 #include "db/SqlCipherEngine.h"
 #include "platform/AppPaths.h"
 #include "platform/ProgramEnd.h"
+#include "maintenance/FolderSecurity.h"
 #include "platform/Screen.h"
+#include "platform/Settings.h"
+#include "workstation/EntornoComun.h"
 #include "workstation/EntornoVeltrano.h"
 #include "workstation/RegistryStore.h"
 #include "workstation/cQueryReg.h"
@@ -419,3 +424,43 @@ TEST_F(Entorno, ASecondStartChangesNothingMore) {
 }
 
 }  // namespace
+
+// Installed, the program folder is the package's and read-only: with the layout file beside the
+// programs the set-up, its registry keys, the station and the error log go to the machine's and
+// the user's own folders, and nothing is written below the program folder.
+TEST_F(Entorno, InstalledLayoutWritesNothingInTheProgramFolder) {
+    const QString equipo = tmp.path() + "/var/lib/veltrano";
+    const QString datos = tmp.path() + "/datos";
+    ScopedEnv xdgData{"XDG_DATA_HOME", datos};
+    carpeta(equipo + "/Base de datos");
+    ASSERT_TRUE(app.writeFile(kLayoutFile, "equipo=" + equipo.toUtf8() + "\n"));
+    ASSERT_TRUE(QDir(app.databaseFolder()).removeRecursively());
+    creaBaseDeLaEstacion(true);
+    const QMap<QString, QByteArray> programaAntes = arbol(app.path());
+
+    ConfiguraElEntornoParaVeltranoApp();
+    GrabaErrorEnLog("GenCode", "Prueba", "", "", 100, 5, "registro del equipo", "");
+
+    const QString usuario = datos + "/veltrano";
+    EXPECT_EQ(userDataFolder(), usuario);
+    EXPECT_EQ(arbol(app.path()), programaAntes);
+    EXPECT_EQ(entries(usuario), (QStringList{"Power Query", "Project", "Recursos", "Visor"}));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(usuario).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(valor(kEmulacion, "ORVXPanelAlumno.exe"), RegValue::dwordValue(11001));
+    EXPECT_TRUE(fakes.dialogs->boxes.isEmpty());
+
+    const struct {
+        const char* what;
+        QString got, expected;
+    } paths[] = {
+        {"settings", Settings::settingsFile(), equipo + "/launcher.ini"},
+        {"station", RutaBaseDeLaEstacion(), equipo + "/Base de datos/VXDataBase.mdb"},
+        {"platform database on this PC", RutaEnLaCarpetaDelPrograma(kArchivoBD), equipo + "/VXDBMSLocal.vxx"},
+        {"working resources", entorno::carpetaDeRecursos(), usuario + "/Recursos"},
+        {"folder-security marker", RutaDelArchivoMarcador(), usuario + "/LogVX.txt"},
+    };
+    for (const auto& p : paths) EXPECT_EQ(p.got, p.expected) << p.what;
+    EXPECT_TRUE(readFile(equipo + "/Base de datos/LogVX.txt").contains("registro del equipo"));
+}

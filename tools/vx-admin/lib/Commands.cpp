@@ -19,6 +19,7 @@
 #include "Station.h"
 #include "Users.h"
 #include "db/Connection.h"
+#include "platform/AppPaths.h"
 #include "platform/Error.h"
 #include "platform/Settings.h"
 
@@ -146,9 +147,11 @@ int stationCommand(const QString& name, const QStringList& args) {
     p.setApplicationDescription(
         "Crea la base de datos de la estación (\"Base de datos/VXDataBase.mdb\") y el archivo de ajustes "
         "(launcher.ini) de una instalación del lanzador, legibles solo por su dueño.");
-    const QCommandLineOption dir("dir", "Carpeta del programa.", "carpeta");
+    const QCommandLineOption dir("dir", "Carpeta del programa; si tiene carpetas.ini (instalación del paquete), la "
+                                        "carpeta del equipo que nombra (/var/lib/veltrano).",
+                                 "carpeta");
     const QCommandLineOption mode("mode", "Modo de la plataforma: local o cloud.", "modo");
-    const QCommandLineOption dbFolder("db-folder", "Local: carpeta de VXDBMSLocal.vxx (por omisión la del programa).",
+    const QCommandLineOption dbFolder("db-folder", "Local: carpeta de VXDBMSLocal.vxx (por omisión la del equipo).",
                                       "carpeta");
     const QCommandLineOption route("distributor", "Cloud: TERMINACION=BASE, la base del distribuidor que atiende los "
                                                   "IDs con esa terminación (se puede repetir).",
@@ -161,7 +164,7 @@ int stationCommand(const QString& name, const QStringList& args) {
     if (!parse(p, name, args, 0, &code) || !requireOptions(p, name, {&dir, &mode}, &code)) return code;
     return guarded(name, [&] {
         StationSpec plan;
-        plan.programFolder = p.value(dir);
+        plan.programFolder = vx::machineDataFolderOf(p.value(dir));
         if (!parsePlatformMode(p.value(mode), &plan.mode)) throw AdminError("modo desconocido: " + p.value(mode));
         plan.platformFolder = p.value(dbFolder);
         for (const QString& r : p.values(route)) plan.distributors << parseDistributorRoute(r);
