@@ -129,6 +129,33 @@ TEST_F(LocalInstallation, TheLauncherFindsOpensAndLogsInItsUsers) {
     setApplicationFolder({});
 }
 
+// Installed, vx-admin is given the program folder as before; the layout file there sends the
+// station and the settings to the machine's state folder, where the launcher looks for them.
+TEST_F(LocalInstallation, TheLayoutFileSendsTheStationToTheMachineFolder) {
+    const QString state = QDir::cleanPath(dir.filePath("var/lib/veltrano"));
+    ASSERT_TRUE(QDir().mkpath(state));
+    ASSERT_TRUE(writeText(app + "/" + kLayoutFile, "equipo=" + state.toUtf8() + "\n"));
+
+    const AdminRun station = runAdmin({"station", "--dir", app, "--mode", "local"});
+    ASSERT_EQ(station.exitCode, 0) << station.err.toStdString();
+    EXPECT_EQ(QDir(app).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{kLayoutFile});
+    EXPECT_TRUE(station.out.contains(state + "/Base de datos/VXDataBase.mdb")) << station.out.toStdString();
+    EXPECT_TRUE(station.out.contains(state + "/launcher.ini")) << station.out.toStdString();
+
+    ScopedFakeServices fakes;
+    setApplicationFolder(app);
+    EXPECT_EQ(Settings::settingsFile(), state + "/launcher.ini");
+    Settings::instance().load(Settings::settingsFile());
+    resetContext();
+    credenciales().setPasswordBD(Settings::instance().value(setting::JetPassword));
+    CreaInstansciasDeConexionABasesDeDatos();
+    EXPECT_TRUE(ConectaVXDataBase());
+    ctx().cnVXDataBase->close();
+    resetContext();
+    Settings::instance().clear();
+    setApplicationFolder({});
+}
+
 TEST_F(LocalInstallation, ChangedDatabasePasswordKeysBothFilesAndReachesTheSettingsFile) {
     ASSERT_NO_FATAL_FAILURE(install({"--set", "jet/password=Otra-Clave_9"}));
     for (const QString& file : {app + "/Base de datos/VXDataBase.mdb", app + "/VXDBMSLocal.vxx"}) {
