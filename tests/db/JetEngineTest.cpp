@@ -173,7 +173,9 @@ TEST_F(JetFile, AJournalFoundBesideTheFileStaysThroughEveryWrite) {
         c.execute("UPDATE TBL_ALUMNOS SET Sesion = ?", {present});
         c.execute("INSERT INTO TBL_ALUMNOS (usu_ide) VALUES (?)", {present ? "E00002" : "E00003"});
         EXPECT_EQ(inode(), before);
-        if (present) EXPECT_EQ(QFileInfo(journal).size(), 0);
+        if (present) {
+            EXPECT_EQ(QFileInfo(journal).size(), 0);
+        }
         c.close();
     }
 }
