@@ -19,6 +19,7 @@ ID=example.veltrano.Lanzador
 UPSTREAM="$(sed -n 's/^project(VeltranoLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 VERSION="$UPSTREAM-1"
 ARCH="$(dpkg --print-architecture)"
+umask 022
 OUT="$BUILD_DIR/pkg"
 mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"  # BUILD_DIR may be relative or absolute
@@ -27,7 +28,6 @@ rm -rf "$ROOT"
 mkdir -p "$ROOT/DEBIAN"
 # Same commit, same package: every date in it is the last commit's, whatever the folder or hour.
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}"
-umask 022
 
 d() { install -d -m 0755 "$ROOT/$1"; }
 d opt/veltrano

@@ -29,7 +29,11 @@ if cmp -s "$deb1" "$deb2"; then
   exit 0
 fi
 echo "NOT reproducible: the two packages differ" >&2
+keep="${REPRO_KEEP:-/tmp/vx-repro-last}"
+rm -rf "$keep"; mkdir -p "$keep"; cp "$deb1" "$keep/first.deb"; cp "$deb2" "$keep/second.deb"
 if command -v diffoscope >/dev/null; then
-  diffoscope --text - "$deb1" "$deb2" | head -n 200 >&2 || true
+  diffoscope --text "$keep/diffoscope.txt" "$keep/first.deb" "$keep/second.deb" || true
+  head -n 200 "$keep/diffoscope.txt" >&2
 fi
+echo "both packages and the comparison are in $keep" >&2
 exit 1
