@@ -160,7 +160,9 @@ check "the error log is still the group's" test "$(mode_of "$STATE/Base de datos
 for case_file in scripts/package-cases/*.sh; do
   [ -e "$case_file" ] || continue
   echo "--- $(basename "$case_file")"
+  case_started=$SECONDS
   . "$case_file"
+  echo "--- $(basename "$case_file"): $((SECONDS - case_started)) s"
 done
 echo "package-check: $((SECONDS - started)) s"
 finish

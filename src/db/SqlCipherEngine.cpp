@@ -35,13 +35,13 @@ quint64 inodeOf(const QString& path) {
     return quint64(st.st_ino) ^ (quint64(st.st_dev) << 40);
 }
 
-// A journal file that is already there, as a plain file, is kept between transactions
+// A journal file that is already there, as a plain file of one name, is kept between transactions
 // (TRUNCATE) rather than deleted and created anew: a shared database in a folder its users
 // cannot write (the installed station database) can then still be written.
 bool keepsItsJournal(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path + QStringLiteral("-journal")).constData(), &st) == 0 &&
-           S_ISREG(st.st_mode);
+           S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 QString sqliteText(sqlite3* db, int rc) {
