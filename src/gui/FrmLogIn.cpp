@@ -570,11 +570,16 @@ QWidget* FrmLogIn::panelAlFrente() const {
 }
 
 void FrmLogIn::ordenaLosPaneles() {
-    for (QWidget* panel : {picdeslizante_, static_cast<QWidget*>(FraUSB_), picRepararBase_}) panel->raise();
+    QWidget* frente = panelAlFrente();
+    // A covered panel takes no keys either: Enter in a password box behind the USB frame
+    // would start another login.
+    for (QWidget* panel : {picdeslizante_, static_cast<QWidget*>(FraUSB_), picRepararBase_}) {
+        panel->raise();
+        panel->setEnabled(!frente || panel == frente);
+    }
     // The progress bar belongs to the panel in front (the import's on the USB frame, the
     // repair's on the repair panel) or, while no panel is shown, to the splash. Moved,
     // or with the login panel back, it is hidden until the next step draws it.
-    QWidget* frente = panelAlFrente();
     QWidget* lugar = frente == picdeslizante_ || !frente ? picSplash_ : frente;
     if (Progreso_->parentWidget() != lugar) {
         Progreso_->hide();

@@ -177,6 +177,7 @@ TEST_F(LoginWindowPanels, TheUsbPanelStaysInFrontWhenTheLoginReturns) {
     EXPECT_TRUE(seVeYRecibeClics(control("picCancelarSincronizacion")));
     EXPECT_TRUE(seVeYRecibeClics(control("OptUSB")));
     EXPECT_FALSE(seVeYRecibeClics(control("picCancelar")));  // the login panel's "Cerrar" is behind it
+    EXPECT_FALSE(control("TxtPass")->isEnabled());  // nor do its fields take keys
     EXPECT_FALSE(control("Progreso")->isVisible());
     fotografia("login-usb-panel");
 }
