@@ -32,6 +32,20 @@ StatementFault& statementFault() {
     return fault;
 }
 
+StatementFault& commitAnswerFault() {
+    static StatementFault fault;
+    return fault;
+}
+
+bool commitAnswerLost(const QString& connectionString) {
+    StatementFault& f = commitAnswerFault();
+    std::lock_guard lock(f.mutex);
+    if (f.remaining == 0) return false;
+    if (!f.onConnection.isEmpty() && !connectionString.contains(f.onConnection)) return false;
+    ++f.counted;
+    return --f.remaining == 0;
+}
+
 void countStatement(const QString& connectionString) {
     StatementFault& f = statementFault();
     std::lock_guard lock(f.mutex);
@@ -50,6 +64,14 @@ void failStatement(int nth, const vx::Error& error, const QString& onConnection)
     f.counted = 0;
     f.onConnection = onConnection;
     f.error = error;
+}
+
+void loseCommitAnswer(int nth, const QString& onConnection) {
+    StatementFault& f = commitAnswerFault();
+    std::lock_guard lock(f.mutex);
+    f.remaining = nth > 0 ? nth : 0;
+    f.counted = 0;
+    f.onConnection = onConnection;
 }
 
 int statementsCounted() {
@@ -194,6 +216,10 @@ void Connection::beginTrans() {
 void Connection::commitTrans() {
     if (!isOpen()) closedObject();
     engine_->commitTransaction();
+    if (commitAnswerLost(connectionString_)) {
+        close();
+        fail(dberr::ServerUnreachable, "The connection to the database server was lost.", ErrorClass::Unreachable);
+    }
 }
 
 void Connection::rollbackTrans() {

@@ -141,6 +141,9 @@ namespace fault {
 // nth = 0 ends it. Returns how many statements the last arming counted.
 void failStatement(int nth, const vx::Error& error, const QString& onConnection = {});
 int statementsCounted();
+// Makes the nth commit from now on a matching connection take effect and then fail as
+// a lost line (connection closed, Unreachable): the answer that never came back.
+void loseCommitAnswer(int nth, const QString& onConnection = {});
 }  // namespace fault
 
 // Parsed connection string: keys upper-cased, values trimmed.

@@ -98,62 +98,6 @@ QString TextoDeResolucion(float ancho, float alto) {
     return corto(ancho) + "x" + corto(alto);
 }
 
-void GrabaBitacoraDeAccesos() {
-    Procedure p("ProcesosComunes", "GrabaBitacoraDeAccesos");
-    PlatformContext& c = ctx();
-    bool insertIntentado = false;
-    // A Cloud server connection that the server or its pooler dropped since the login's
-    // last statement (a restart in the morning rush) is opened again once, through the
-    // usual question, so that the access is not lost. An insert whose answer was lost may
-    // still have been written: the second pass looks for this login's row first, from the
-    // second of the server's clock this login read (the log keeps whole seconds).
-    for (int pasada = 0; pasada < 2; ++pasada) {
-        const bool ok = p.tryRun([&] {
-            p.step(100);
-            db::Recordset rs = c.cnLocalBD->execute("SELECT TOP 1 GrabarBitacoraDeAccesos FROM TBL_PARAMETROS");
-            if (rs.eof() || !rs["GrabarBitacoraDeAccesos"].toBool()) return;
-            rs.close();
-            const QString version = QString::number(c.iVersionPlataforma);
-            const QString compilacion = QString::number(kVersionMayor) + "." + QString::number(kRevision);
-            const QString resolucion = TextoDeResolucion(c.sngAnchoPantallaPx, c.sngAltoPantallaPx);
-            p.step(110);
-            if (c.iVersionPlataforma == 1) {
-                c.cnLocalBD->execute(
-                    "INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, Compilacion, Resolucion ) "
-                    "VALUES(?,?,?, ?,?)",
-                    {c.sIdInstitucion + c.sTerminacionID, c.sIdUsuario, version, compilacion, resolucion});
-            } else if (c.iVersionPlataforma == 2) {
-                p.step(120);
-                if (insertIntentado && c.dFechaServidor.isValid()) {
-                    db::Recordset ya = c.cnServidor->execute(
-                        "SELECT COUNT(*) AS n FROM tbl_BitacoraDeAccesos WHERE ins_ide = ? AND usu_ide = ? AND MAC = ? "
-                        "AND FechaYHora >= ?",
-                        {c.sIdInstitucion, c.sIdUsuario, c.sEtiquetaDeEquipo,
-                         c.dFechaServidor.addMSecs(-c.dFechaServidor.time().msec())});
-                    if (!ya.eof() && ya["n"].toInt() > 0) return;
-                }
-                p.step(130);
-                insertIntentado = true;
-                c.cnServidor->execute(
-                    "INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, Compilacion, Resolucion, MAC, "
-                    "NombreDeLaPC, NombreDeLaSesion ) "
-                    "VALUES(?,?,?, ?,?,?,?,?)",
-                    {c.sIdInstitucion, c.sIdUsuario, version, compilacion, resolucion, c.sEtiquetaDeEquipo,
-                     ObtenerNombreDeLaPC(), UsuarioActual()});
-            }
-        });
-        if (ok) return;
-        const Error falla = *p.failure();
-        const bool lineaCaida = falla.errorClass() == ErrorClass::Unreachable && c.iVersionPlataforma == 2;
-        if (pasada == 0 && lineaCaida && DBServerCloud() && DBServer()) {
-            p.clearFailure();
-            continue;
-        }
-        p.log(falla);
-        return;
-    }
-}
-
 bool PerfilAdministrador() {
     bool result = false;
     Procedure p("ProcesosComunes", "PerfilAdministrador");

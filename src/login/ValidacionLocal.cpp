@@ -139,6 +139,9 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
         } else if (letra == QLatin1String("E")) {
             c.sNivel = QStringLiteral("3");
             c.lCRojo = LeeCRojoDelUsuario(idDelColor, QStringLiteral("ALUMNOS"));
+        } else {
+            // No panel for an unknown kind; never the level of an earlier login of this run.
+            c.sNivel.clear();
         }
 
         p.step(160);
@@ -184,7 +187,7 @@ void ValUserPass(QString& sUsuarioTecleado, QString& sContrasenaTecleada) {
         progreso(28);
 
         p.step(220);
-        if (CInt(c.sNivel) == 3) {
+        if (c.sNivel == QLatin1String("3")) {  // an unknown kind has no level to convert
             QDateTime vigencia = rs["usu_FechaVigencia"].toDateTime();
             const QString hoy = c.dFechaServidor.toString("yyyyMMdd");
             if (hoy > vigencia.toString("yyyyMMdd")) {

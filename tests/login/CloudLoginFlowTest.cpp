@@ -1,7 +1,15 @@
 // The "Entrar" click in Cloud mode, from the typed ID to the panel start or back to
 // the login panel, with the distributor and institution on the private PostgreSQL
 // cluster; and the close of the window freeing the student's session.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <atomic>
+#include <thread>
 
 #include "CloudFixture.h"
 #include "MensajesDelServidor.h"
@@ -29,6 +37,94 @@ public:
 
 private:
     QList<bool> answers_;
+};
+
+
+// Drops the launcher's line while it writes: holds a lock on the distributor's database
+// that the launcher's next statement needs and, once a session of the distributor's role
+// waits for it, ends that session on the server or cuts the line under the launcher (the
+// server then still holds the session), then lets the lock go once that session is gone.
+class LineCutter {
+public:
+    enum class Cut { ServerEndsSession, ServerEndsSessionAndRefusesNew, LineCutUnderTheLauncher };
+
+    LineCutter(const QString& database, const QString& role, const QString& lockSql, Cut cut)
+        : holder_(connect(database)), watcher_(connect(database)), role_(role), cut_(cut) {
+        exec(holder_, "BEGIN");
+        exec(holder_, lockSql);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LineCutter() {
+        stop_ = true;
+        thread_.join();
+        PQfinish(holder_);
+        PQfinish(watcher_);
+    }
+    bool cut() const { return done_; }
+
+private:
+    static PGconn* connect(const QString& database) {
+        const QByteArray host = PgServer::host().toUtf8(), port = QByteArray::number(PgServer::port()),
+                         user = PgServer::adminUser().toUtf8(), password = PgServer::adminPassword().toUtf8(),
+                         dbname = database.toUtf8();
+        const char* keys[] = {"host", "port", "user", "password", "dbname", nullptr};
+        const char* values[] = {host.constData(), port.constData(), user.constData(), password.constData(),
+                                dbname.constData(), nullptr};
+        return PQconnectdbParams(keys, values, 0);
+    }
+    static QStringList exec(PGconn* c, const QString& sql) {
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        QStringList row;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+            for (int i = 0; i < PQnfields(r); ++i) row << QString::fromUtf8(PQgetvalue(r, 0, i));
+        PQclear(r);
+        return row;
+    }
+    // Shuts the launcher's own socket whose local port the server sees.
+    static void cutLocalSocket(int port) {
+        for (int fd = 0; fd < 4096; ++fd) {
+            sockaddr_storage a{};
+            socklen_t len = sizeof a;
+            if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) continue;
+            int local = -1;
+            if (a.ss_family == AF_INET) local = ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+            if (a.ss_family == AF_INET6) local = ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
+            if (local == port) ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+    // Waits for the event, checking often; gives up only if the program never gets there.
+    QStringList waitFor(const QString& sql) {
+        QElapsedTimer t;
+        t.start();
+        while (!stop_ && t.elapsed() < 120000) {
+            const QStringList row = exec(watcher_, sql);
+            if (!row.isEmpty()) return row;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return {};
+    }
+    void run() {
+        const QStringList waiting = waitFor("SELECT pid, client_port FROM pg_stat_activity WHERE usename = '" + role_ +
+                                            "' AND wait_event_type = 'Lock'");
+        if (waiting.isEmpty()) return;
+        const QString pid = waiting[0];
+        if (cut_ == Cut::ServerEndsSessionAndRefusesNew) exec(watcher_, "ALTER ROLE " + role_ + " CONNECTION LIMIT 0");
+        if (cut_ == Cut::LineCutUnderTheLauncher)
+            cutLocalSocket(waiting[1].toInt());
+        else
+            exec(watcher_, "SELECT pg_terminate_backend(" + pid + ")");
+        done_ = true;
+        // The cut session is gone (ended here, or by the launcher's retry).
+        waitFor("SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity WHERE pid = " + pid + ")");
+        exec(holder_, "ROLLBACK");
+    }
+
+    PGconn* holder_;
+    PGconn* watcher_;
+    QString role_;
+    Cut cut_;
+    std::atomic<bool> stop_{false}, done_{false};
+    std::thread thread_;
 };
 
 class CloudLoginFlow : public CloudFixture {
@@ -117,6 +213,64 @@ TEST_F(CloudLoginFlow, DistributorServerGoneMidRunAsksAndEndsOnNo) {
     expectBoxStyles({68, 68, 64});
     EXPECT_EQ(loggedProcedures(), QStringList{"DBServer"});
     EXPECT_FALSE(ctx().bAccesoValido);
+}
+
+// A failed access-log row never decides the login: the line to the distributor drops
+// while this login's row is written, the launcher opens it again once without a
+// question and writes the row exactly once (or, when the server takes no new session,
+// records the failure), and the panel starts. An earlier login of the same pupil on
+// this workstation in the same second keeps its own row.
+TEST_F(CloudLoginFlow, AccessLogLineDroppedWhileWritingNeitherStopsTheLoginNorLosesOrDoublesTheRow) {
+    using Cut = LineCutter::Cut;
+    writePanels();
+    onInstitution("UPDATE TBL_PARAMETROS SET GrabarBitacoraDeAccesos = ?", {true});
+    const QString tableLock = QStringLiteral("LOCK TABLE tbl_BitacoraDeAccesos IN SHARE MODE");
+    // A commit of an access-log row waits for this lock (the test's own trigger).
+    const QString commitLock = QStringLiteral("SELECT pg_advisory_xact_lock(4242)");
+    asSuperuser("CREATE FUNCTION vx_espera_al_confirmar() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$ BEGIN PERFORM pg_advisory_xact_lock(4242); RETURN NULL; END $$",
+                distributor);
+    const struct {
+        const char* what;
+        QString lockSql;
+        Cut cut;
+        int newRows;
+        QStringList logged;
+    } cases[] = {
+        {"server ends the session during the insert", tableLock, Cut::ServerEndsSession, 1, {}},
+        {"server ends the session during the commit", commitLock, Cut::ServerEndsSession, 1, {}},
+        {"line cut during the commit, the server still holds it", commitLock, Cut::LineCutUnderTheLauncher, 1, {}},
+        {"server ends the session and takes no new one", tableLock, Cut::ServerEndsSessionAndRefusesNew, 0,
+         {"GrabaBitacoraDeAccesos", "GrabaBitacoraDeAccesos"}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        asSuperuser("ALTER ROLE " + distributor + " CONNECTION LIMIT -1");
+        asSuperuser("DROP TRIGGER IF EXISTS vx_espera ON tbl_BitacoraDeAccesos", distributor);
+        asSuperuser("DELETE FROM tbl_BitacoraDeAccesos", distributor);
+        asSuperuser("INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, MAC) VALUES ('" +
+                        kIdDeLaInstitucion + "', 'E00001', '2', '" + fakes.identity->tag + "')",
+                    distributor);
+        if (t.lockSql == commitLock)
+            asSuperuser("CREATE CONSTRAINT TRIGGER vx_espera AFTER INSERT ON tbl_BitacoraDeAccesos DEFERRABLE "
+                        "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION vx_espera_al_confirmar()",
+                        distributor);
+        QFile::remove(db.app().filePath(QStringLiteral("Base de datos/LogVX.txt")));
+        fakes.dialogs->clear();
+        fakes.shell->calls.clear();
+        {
+            LineCutter cutter(distributor, distributor, t.lockSql, t.cut);
+            EXPECT_TRUE(entra("ana", "Clave-E1"));
+            EXPECT_TRUE(cutter.cut());
+        }
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join(" | ").toStdString();
+        EXPECT_EQ(fakes.shell->calls.size(), 1) << "the panel starts";
+        asSuperuser("ALTER ROLE " + distributor + " CONNECTION LIMIT -1");
+        EXPECT_EQ(accessRows(), 1 + t.newRows);
+        EXPECT_EQ(loggedProcedures(), t.logged)
+            << db.app().readFile(QStringLiteral("Base de datos/LogVX.txt")).toStdString();
+        ctx().cnServidor->close();
+    }
 }
 
 TEST_F(CloudLoginFlow, WebServerUnreachable) {

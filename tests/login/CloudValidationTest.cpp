@@ -148,46 +148,53 @@ TEST_F(CloudValidation, StudentIsAcceptedAndTheAccessLoggedOnTheDistributor) {
 }
 
 // The distributor's connection dropped between the validation and the access log (a
-// restart of the server or of its pooler): one retry question, then exactly one row.
+// restart of the server or of its pooler): opened again without a question, one row.
 TEST_F(CloudValidation, AccessLogIsWrittenOnceAfterTheDistributorConnectionDropped) {
     logAccesses();
     valida(kIdDeLaInstitucion, "ana", "Clave-E1");
     ASSERT_TRUE(ctx().bAccesoValido);
     asSuperuser("DELETE FROM tbl_BitacoraDeAccesos", distributor);
     dropSessionsOf(distributor);
-    fakes.dialogs->pushAnswers({vbYes});
 
     GrabaBitacoraDeAccesos();
 
-    EXPECT_EQ(boxes().size(), 1);
-    EXPECT_TRUE(boxes().value(0).contains(QStringLiteral("¿Quieres intentarlo nuevamente?")));
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(" | ").toStdString();
     EXPECT_EQ(accessRows(), 1);
     EXPECT_TRUE(loggedProcedures().isEmpty());
 }
 
-// An insert that failed on the line may or may not have reached the server; the second
-// pass writes the row only when it is not there.
+// A write that failed on the line may or may not have reached the server; the retry
+// writes this login's row only when it is not there. An earlier login of the same pupil
+// on this workstation in the same second has a row of its own, which neither stands in
+// for this one nor is doubled.
 TEST_F(CloudValidation, AccessLogRetryNeitherLosesNorDoublesTheRow) {
     logAccesses();
-    for (const bool reachedTheServer : {false, true}) {
-        SCOPED_TRACE(reachedTheServer ? "the row reached the server" : "the row never left");
+    const Error lineaPerdida(3, QStringLiteral("The connection to the database server was lost."),
+                             ErrorClass::Unreachable);
+    const struct {
+        const char* what;
+        std::function<void()> arm;
+    } cases[] = {
+        // Statements on the distributor: the transaction's id, then the insert.
+        {"the insert never left", [&] { db::fault::failStatement(2, lineaPerdida, distributor); }},
+        {"the commit's answer was lost", [&] { db::fault::loseCommitAnswer(1, distributor); }},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
         valida(kIdDeLaInstitucion, "ana", "Clave-E1");
         ASSERT_TRUE(ctx().bAccesoValido);
-        // On connections of their own: the row as the program's insert would have left it.
         asSuperuser("DELETE FROM tbl_BitacoraDeAccesos", distributor);
-        if (reachedTheServer)
-            asSuperuser("INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, MAC) VALUES ('" +
-                            ctx().sIdInstitucion + "', '" + ctx().sIdUsuario + "', '2', '" + ctx().sEtiquetaDeEquipo +
-                            "')",
-                        distributor);
-        // The next statement on the distributor (the insert) fails as a lost line does.
-        db::fault::failStatement(1, Error(3, QStringLiteral("The connection to the database server was lost."),
-                                          ErrorClass::Unreachable),
-                                 distributor);
+        asSuperuser("INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, MAC) VALUES ('" +
+                        ctx().sIdInstitucion + "', '" + ctx().sIdUsuario + "', '2', '" + ctx().sEtiquetaDeEquipo +
+                        "')",
+                    distributor);
+        t.arm();
         GrabaBitacoraDeAccesos();
         db::fault::failStatement(0, Error(0, QString()));
+        db::fault::loseCommitAnswer(0);
 
-        EXPECT_EQ(accessRows(), 1);
+        EXPECT_EQ(accessRows(), 2);
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join(" | ").toStdString();
         EXPECT_TRUE(loggedProcedures().isEmpty());
         ctx().cnServidor->close();
         ctx().cnLocalBD->close();

@@ -114,6 +114,23 @@ TEST_F(LoginFlowTest, StudentLoginStartsThePanelWithTheSevenFieldCommandLine) {
     EXPECT_TRUE(loggedProcedures().isEmpty());
 }
 
+TEST_F(LoginFlowTest, AnIdOfUnknownKindNeverStartsThePanelOfAnEarlierLogin) {
+    // A teacher's login earlier in this run leaves level 4 behind.
+    EXPECT_TRUE(entra("pedro", "clave2"));
+    ASSERT_EQ(fakes.shell->calls.size(), 1);
+    ASSERT_EQ(ctx().sNivel, "4");
+
+    fakes.shell->calls.clear();
+    credenciales().setPasswordBD(db.password());  // a started panel took the secrets with it
+    db.addUsers({{.id = "X00009", .userName = "xavi", .password = "clave9", .profile = "07"}});
+    EXPECT_FALSE(entra("xavi", "clave9"));
+    EXPECT_EQ(ctx().sIdUsuario, "X00009");
+    EXPECT_TRUE(ctx().sNivel.isEmpty());
+    EXPECT_FALSE(panelStarted());
+    expectBackOnThePanel();
+    EXPECT_TRUE(loggedProcedures().isEmpty());
+}
+
 TEST_F(LoginFlowTest, PanelByRoleAndInstitution) {
     struct Case {
         QString institution, ending, id, user, panel;
@@ -248,15 +265,15 @@ TEST_F(LoginFlowTest, InactiveAccountIsToldWhomToAskByLevel) {
     const QList<Case> cases = {
         {"E00501", "", "Consulta con tu Profesor. "},
         {"P00501", "", "Solicita apoyo al Administrador Veltrano de tu Institución. "},
-        {"A00501", "5",
-         "Si es necesario, solicita ayuda del Coordinador Veltrano de tu Institución o al Centro de Atención Veltrano. "},
+        // A kind of its own never keeps the level an earlier login of the run left behind.
+        {"A00501", "5", "Solicita la ayuda del Centro de Atención Veltrano. (Correo electrónico: " + supportContact() + ")"},
         {"C00501", "", "Solicita la ayuda del Centro de Atención Veltrano. (Correo electrónico: " + supportContact() + ")"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id.toStdString());
         db.addUser({.id = k.id, .userName = "u" + k.id, .password = "x", .enabled = 0});
         fakes.dialogs->clear();
-        ctx().sNivel = k.nivelPrevio;  // an ID of another letter keeps the level in memory
+        ctx().sNivel = k.nivelPrevio;
         EXPECT_FALSE(entra("u" + k.id, "x"));
         EXPECT_EQ(boxes(), QStringList{"Ana López, tu cuenta se encuentra inactiva.\r\n\r\n" + k.tail});
         EXPECT_FALSE(panelStarted());

@@ -1,0 +1,130 @@
+// The access log: one row per accepted login. Writing it never decides the login: a row
+// that cannot be written is recorded in the error log and the login goes on.
+
+#include "core/PlatformContext.h"
+#include "core/Procedure.h"
+#include "core/Version.h"
+#include "db/DbError.h"
+#include "login/Sesion.h"
+#include "workstation/EntornoVeltrano.h"
+
+namespace vx {
+namespace {
+
+// A Cloud row is written in a transaction of its own whose server id is read before the
+// insert. When the line drops after the COMMIT left, that id tells after a reconnection
+// whether this login's row was committed; the rows of other logins (the same pupil on
+// the same workstation in the same second, or stamped by a wrong clock) play no part.
+struct EscrituraEnCurso {
+    qint64 xid = 0;
+    int pid = 0;
+    bool commitEnviado = false;
+};
+
+QString estadoDeLaTransaccion(db::Connection& cn, qint64 xid) {
+    db::Recordset rs = cn.execute("SELECT txid_status(?) AS estado", {xid});
+    return rs.eof() ? QString() : rs["estado"].text();
+}
+
+// True when the row of the transaction is on the server. A transaction still open there
+// (the server has not noticed the lost line yet) is ended first: until then its COMMIT
+// may still arrive, and writing the row again could double it.
+bool quedoEscrita(db::Connection& cn, const EscrituraEnCurso& e) {
+    QString estado = estadoDeLaTransaccion(cn, e.xid);
+    if (estado == QLatin1String("in progress")) {
+        // Same process and same transaction: never another login's session.
+        cn.execute("SELECT pg_terminate_backend(pid, 5000) AS fin FROM pg_stat_activity "
+                   "WHERE pid = ? AND backend_xid::text = ?",
+                   {e.pid, QString::number(e.xid & 0xffffffffLL)});
+        estado = estadoDeLaTransaccion(cn, e.xid);
+    }
+    if (estado == QLatin1String("committed")) return true;
+    if (estado == QLatin1String("in progress"))
+        throw Error(db::dberr::ServerUnreachable,
+                    "No se pudo saber si la fila de la bitácora de accesos se grabó: la transacción " +
+                        QString::number(e.xid) + " sigue abierta en el servidor.");
+    return false;  // aborted, or unknown to the server: nothing was written
+}
+
+void insertaEnTransaccion(db::Connection& cn, EscrituraEnCurso& e, const QVariantList& valores) {
+    e = {};
+    cn.beginTrans();
+    try {
+        db::Recordset rs = cn.execute("SELECT txid_current() AS xid, pg_backend_pid() AS pid");
+        e.xid = rs["xid"].toLongLong();
+        e.pid = rs["pid"].toInt();
+        rs.close();
+        cn.execute("INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, Compilacion, Resolucion, MAC, "
+                   "NombreDeLaPC, NombreDeLaSesion ) "
+                   "VALUES(?,?,?, ?,?,?,?,?)",
+                   valores);
+        e.commitEnviado = true;
+        cn.commitTrans();
+    } catch (const Error&) {
+        if (cn.isOpen()) {
+            try {
+                cn.rollbackTrans();
+            } catch (const Error&) {  // the server has already ended it
+            }
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+void GrabaBitacoraDeAccesos() {
+    Procedure p("ProcesosComunes", "GrabaBitacoraDeAccesos");
+    PlatformContext& c = ctx();
+    EscrituraEnCurso escritura;
+    db::Connection* enUso = nullptr;
+    // A connection that the server or its pooler dropped (a restart in the morning rush)
+    // is opened again once, quietly: the login does not wait on the access log's account.
+    for (int pasada = 0; pasada < 2; ++pasada) {
+        const bool ok = p.tryRun([&] {
+            p.step(100);
+            enUso = c.cnLocalBD.get();
+            db::Recordset rs = c.cnLocalBD->execute("SELECT TOP 1 GrabarBitacoraDeAccesos FROM TBL_PARAMETROS");
+            if (rs.eof() || !rs["GrabarBitacoraDeAccesos"].toBool()) return;
+            rs.close();
+            const QString version = QString::number(c.iVersionPlataforma);
+            const QString compilacion = QString::number(kVersionMayor) + "." + QString::number(kRevision);
+            const QString resolucion = TextoDeResolucion(c.sngAnchoPantallaPx, c.sngAltoPantallaPx);
+            p.step(110);
+            if (c.iVersionPlataforma == 1) {
+                c.cnLocalBD->execute(
+                    "INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, Compilacion, Resolucion ) "
+                    "VALUES(?,?,?, ?,?)",
+                    {c.sIdInstitucion + c.sTerminacionID, c.sIdUsuario, version, compilacion, resolucion});
+            } else if (c.iVersionPlataforma == 2) {
+                enUso = c.cnServidor.get();
+                p.step(120);
+                if (escritura.commitEnviado && quedoEscrita(*c.cnServidor, escritura)) return;
+                p.step(130);
+                insertaEnTransaccion(*c.cnServidor,
+                                     escritura,
+                                     {c.sIdInstitucion, c.sIdUsuario, version, compilacion, resolucion,
+                                      c.sEtiquetaDeEquipo, ObtenerNombreDeLaPC(), UsuarioActual()});
+            }
+        });
+        if (ok) return;
+        const Error falla = *p.failure();
+        const bool lineaCaida = falla.errorClass() == ErrorClass::Unreachable && c.iVersionPlataforma == 2;
+        if (pasada == 0 && lineaCaida && enUso) {
+            p.step(140);
+            p.clearFailure();
+            if (p.tryRun([&] {
+                    enUso->close();
+                    enUso->open();
+                }))
+                continue;
+            p.log(falla);
+            p.log(*p.failure());
+            return;
+        }
+        p.log(falla);
+        return;
+    }
+}
+
+}  // namespace vx
