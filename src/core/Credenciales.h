@@ -1,8 +1,11 @@
 #pragma once
 // The secrets of a run, in one holder: the database files' password, the user's
-// password and the connection strings that carry the server passwords. Code asks the
-// holder for them where it needs them instead of keeping copies; the holder wipes its
-// copies when an attempt has failed and when the login is over.
+// password and the connection strings that carry the server passwords. The flows ask
+// the holder for them where they need them; the holder wipes its own copies when an
+// attempt has failed and when the login is over. Copies handed on outlive that wipe:
+// the settings keep both passwords for the whole run, each connection keeps its
+// string, SQLCipher and libpq keep what they were given while a connection is open,
+// and the login window's field keeps what was typed (docs/security.md).
 #include <QString>
 
 namespace vx {
