@@ -44,26 +44,37 @@ plant() {  # kind path
 entry_is_sound() {  # path "mode owner group"
   [ -f "$1" ] && [ ! -L "$1" ] && [ "$(stat -c '%a %U %G' "$1")" = "$2" ]
 }
-for kind in link-to-file link-to-folder dangling-link folder fifo; do
-  for how in reinstall upgrade; do
-    entries=("$DATA/LogVX.txt" "$DATA/VXDataBase.mdb-journal" "$DATA/VXDataBase.mdb")
-    # The settings too in half the rounds; in the others the station is made anew from them.
-    case "$kind" in link-to-file | dangling-link | fifo) entries+=("$STATE/launcher.ini") ;; esac
-    for e in "${entries[@]}"; do plant "$kind" "$e"; done
-    if [ "$how" = upgrade ]; then next_upgrade; fi
-    timeout 300 dpkg -i "$INSTALLED_DEB" >"$WORK/planted-$kind-$how.log" 2>&1; rc=$?
-    check "$how over a planted $kind ends well (dpkg $rc)" test "$rc" -eq 0
-    check "$how over a planted $kind leaves the targets outside unchanged" test "$(outside_state)" = "$OUTSIDE_BEFORE"
-    check "$how over a planted $kind says what it set aside" grep -q "se apartó" "$WORK/planted-$kind-$how.log"
-    bad=""
-    for e in "${entries[@]}"; do
-      want="660 root veltrano"; [ "$e" = "$STATE/launcher.ini" ] && want="640 root veltrano"
-      entry_is_sound "$e" "$want" || bad="$bad $e"
-      ls -d "$e".apartado.* >/dev/null 2>&1 || bad="$bad $e(not set aside)"
-    done
-    check "$how over a planted $kind makes each entry anew as a plain file of root's ($bad)" test -z "$bad"
-    rm -rf "$DATA"/*.apartado.* "$STATE"/*.apartado.*
+# Each kind is planted before a reinstall and before an upgrade, in one of the entries (kinds
+# rotate over the entries to keep the dpkg runs few). Without the settings planted, the
+# station is made anew from them.
+#   how        LogVX.txt       journal         station         settings
+rounds=(
+  "reinstall  link-to-file    link-to-folder  dangling-link   folder"
+  "upgrade    fifo            link-to-file    link-to-folder  dangling-link"
+  "reinstall  fifo            dangling-link   folder          -"
+  "upgrade    folder          dangling-link   link-to-file    -"
+)
+round=0
+for r in "${rounds[@]}"; do
+  round=$((round + 1))
+  read -r how k_log k_journal k_station k_ini <<<"$r"
+  planted=("$DATA/LogVX.txt=$k_log" "$DATA/VXDataBase.mdb-journal=$k_journal" "$DATA/VXDataBase.mdb=$k_station")
+  [ "$k_ini" = - ] || planted+=("$STATE/launcher.ini=$k_ini")
+  for p in "${planted[@]}"; do plant "${p#*=}" "${p%=*}"; done
+  what="$how over planted $(printf '%s ' "${planted[@]##*/}")"
+  if [ "$how" = upgrade ]; then next_upgrade; fi
+  timeout 300 dpkg -i "$INSTALLED_DEB" >"$WORK/planted-$round.log" 2>&1; rc=$?
+  check "$what: dpkg ends well ($rc)" test "$rc" -eq 0
+  check "$what: the targets outside are unchanged" test "$(outside_state)" = "$OUTSIDE_BEFORE"
+  check "$what: says what it set aside" grep -q "se apartó" "$WORK/planted-$round.log"
+  bad=""
+  for p in "${planted[@]}"; do
+    e="${p%=*}"; want="660 root veltrano"; [ "$e" = "$STATE/launcher.ini" ] && want="640 root veltrano"
+    entry_is_sound "$e" "$want" || bad="$bad $e"
+    ls -d "$e".apartado.* >/dev/null 2>&1 || bad="$bad $e(not set aside)"
   done
+  check "$what: each entry is made anew as a plain file of root's ($bad)" test -z "$bad"
+  rm -rf "$DATA"/*.apartado.* "$STATE"/*.apartado.*
 done
 check "the installed version after the upgrades is $PKG_VERSION+$upgrades" \
   test "$(dpkg-query -W -f='${Version}' veltrano-lanzador)" = "$PKG_VERSION+$upgrades"
