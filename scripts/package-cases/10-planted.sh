@@ -61,7 +61,7 @@ for r in "${rounds[@]}"; do
   planted=("$DATA/LogVX.txt=$k_log" "$DATA/VXDataBase.mdb-journal=$k_journal" "$DATA/VXDataBase.mdb=$k_station")
   [ "$k_ini" = - ] || planted+=("$STATE/launcher.ini=$k_ini")
   for p in "${planted[@]}"; do plant "${p#*=}" "${p%=*}"; done
-  what="$how over planted $(printf '%s ' "${planted[@]##*/}")"
+  names=("${planted[@]##*/}"); what="$how over planted ${names[*]}"
   if [ "$how" = upgrade ]; then next_upgrade; fi
   timeout 300 dpkg -i "$INSTALLED_DEB" >"$WORK/planted-$round.log" 2>&1; rc=$?
   check "$what: dpkg ends well ($rc)" test "$rc" -eq 0
