@@ -201,6 +201,23 @@ TEST_F(CloudValidation, AccessLogRetryNeitherLosesNorDoublesTheRow) {
     }
 }
 
+// vx-admin's server logins: each reaches its own database and no other, although they
+// all log in with the settings' one password.
+TEST_F(CloudValidation, EachServerLoginReachesOnlyItsOwnDatabase) {
+    const QList<std::pair<QString, QString>> cases = {{institution, distributor}, {distributor, institution}};
+    for (const auto& [login, otra] : cases) {
+        SCOPED_TRACE(login.toStdString());
+        const QString propia = CadenaDeConexionServidor(login);
+        db::Connection cn;
+        cn.setConnectionString(propia);
+        EXPECT_NO_THROW(cn.open());
+        cn.close();
+        cn.setConnectionString(QString(propia).replace("Initial Catalog=" + login + ";", "Initial Catalog=" + otra + ";"));
+        ASSERT_NE(cn.connectionString(), propia);
+        EXPECT_THROW(cn.open(), Error);
+    }
+}
+
 TEST_F(CloudValidation, RefusedAccountsAreToldWhy) {
     logAccesses();
     const struct {
