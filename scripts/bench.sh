@@ -7,7 +7,8 @@
 # The start-up benchmark runs on a virtual X display (Xvfb) when there is no display;
 # BENCH_QPA=offscreen measures on Qt's offscreen platform instead. The Cloud login
 # benchmark runs against a private PostgreSQL cluster started for the run; the login storm
-# (bench/storm/storm.sh) starts its own cluster and PgBouncer.
+# (bench/storm/storm.sh) starts its own cluster and PgBouncer, or its own highly available
+# pair (scripts/pg-ha.sh) for the failover storm.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BENCH_BUILD_DIR:-build-bench}"
@@ -35,10 +36,16 @@ for b in "${SELECTED[@]}"; do
       QT_QPA_PLATFORM=offscreen "$exe" ;;
     bench_cloud_storm)
       # Its own clusters; the pooled run and the fault run have goals, the direct run is the
-      # comparison (no pooler, the server's 60 connections).
-      bash bench/storm/storm.sh "$BUILD_DIR" --scenario pooled --goals &&
+      # comparison (no pooler, the server's 60 connections). The highly available pair
+      # (scripts/pg-ha.sh) without a fault is held to the pooled run's median login, and with
+      # its primary killed half-way to the failover goals.
+      figures="$(mktemp /tmp/vx-bench-storm.XXXXXX)"
+      bash bench/storm/storm.sh "$BUILD_DIR" --scenario pooled --goals --figures "$figures" &&
         { bash bench/storm/storm.sh "$BUILD_DIR" --scenario direct; true; } &&
-        bash bench/storm/storm.sh "$BUILD_DIR" --scenario fault --goals ;;
+        bash bench/storm/storm.sh "$BUILD_DIR" --scenario fault --goals &&
+        bash bench/storm/storm.sh "$BUILD_DIR" --scenario ha --goals --baseline "$figures" &&
+        bash bench/storm/storm.sh "$BUILD_DIR" --scenario failover --goals
+      rc=$?; rm -f "$figures"; (exit $rc) ;;
     bench_startup)
       if [ "${BENCH_QPA:-}" = offscreen ]; then
         QT_QPA_PLATFORM=offscreen "$exe"

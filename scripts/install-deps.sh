@@ -22,6 +22,7 @@ PACKAGES=(
   python3                           # scripts/layers.py
   lintian appstream librsvg2-bin     # the Debian package and its checks (scripts/package*.sh)
   pgbouncer                         # the connection pooler of the Cloud storm and its tests
+  postgresql-15-auto-failover       # the failover manager of scripts/pg-ha.sh (failover test and storm)
 )
 
 missing=()

@@ -10,6 +10,9 @@
 #                        the program folder, which the launcher does not accept as a database folder)
 #   run-demo.sh cloud    Cloud mode: distributor and institution databases on a private PostgreSQL
 #                        cluster (TLS, its own authority) that lives while the launcher runs
+#   run-demo.sh cloud-ha Cloud mode on a highly available pair (scripts/pg-ha.sh: pg_auto_failover,
+#                        primary and synchronous standby); the launcher names both (failover
+#                        partner). The script prints the command that kills the primary.
 #
 # With a display the launcher opens there. Without one it opens on a private X display served
 # over VNC (TigerVNC's Xvnc) that listens on the loopback interface only: the script prints the
@@ -22,8 +25,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE="${1:-${DEMO_MODE:-local}}"
 case "$MODE" in
-  local|cloud|sin-ruta) ;;
-  *) echo "usage: $0 [local|cloud|sin-ruta]" >&2; exit 2 ;;
+  local|cloud|cloud-ha|sin-ruta) ;;
+  *) echo "usage: $0 [local|cloud|cloud-ha|sin-ruta]" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh
 BUILD_TARGETS="ORVXLogIn vx-admin" bash scripts/build.sh
@@ -54,10 +57,11 @@ stop_launchers() {
 }
 
 # What this run started, taken down when it ends: after the last launcher it followed.
-OWN_RUNTIME="" XVNC_PID="" PG_ENV=""
+OWN_RUNTIME="" XVNC_PID="" PG_ENV="" CLUSTER=scripts/pg-cluster.sh
+[ "$MODE" = cloud-ha ] && CLUSTER=scripts/pg-ha.sh
 cleanup() {
   if [ -n "$XVNC_PID" ]; then kill "$XVNC_PID" 2>/dev/null || true; wait "$XVNC_PID" 2>/dev/null || true; fi
-  if [ -n "$PG_ENV" ]; then bash scripts/pg-cluster.sh stop "$PG_ENV" >/dev/null 2>&1 || true; rm -f "$PG_ENV"; fi
+  if [ -n "$PG_ENV" ]; then bash "$CLUSTER" stop "$PG_ENV" >/dev/null 2>&1 || true; rm -f "$PG_ENV"; fi
   if [ -n "$OWN_RUNTIME" ]; then rm -rf "$OWN_RUNTIME"; fi
 }
 trap cleanup EXIT
@@ -200,11 +204,17 @@ fi
 
 # A fresh cluster per run: the demo's databases are made anew and go with it.
 PG_ENV="$(mktemp /tmp/vx-demo-pg.XXXXXX)"
-bash scripts/pg-cluster.sh start "$PG_ENV" tls
+bash "$CLUSTER" start "$PG_ENV" tls
 set -a
 # shellcheck disable=SC1090
 . "$PG_ENV"
 set +a
 create cloud
+if [ "$MODE" = cloud-ha ]; then
+  # The station names the primary; the standby comes in as the failover partner.
+  export VX_SERVER_FAILOVER_PARTNER="127.0.0.1,$VX_PGHA_NODE2_PORT"
+  echo "Pareja de alta disponibilidad: primario 127.0.0.1:$VX_PGHA_NODE1_PORT, en espera 127.0.0.1:$VX_PGHA_NODE2_PORT."
+  echo "Para matar el primario durante la demostración: bash scripts/pg-ha.sh kill-primary $PG_ENV"
+fi
 show_users
 run_launcher

@@ -5,8 +5,8 @@
 # median and 99th-percentile login time, failures by kind and the peak number of server
 # backends (polled on the server every 50 ms).
 #
-#   storm.sh BUILD_DIR [--scenario pooled|direct|fault] [--workstations N] [--logins L]
-#            [--pool P] [--spread S] [--max-retries R] [--goals]
+#   storm.sh BUILD_DIR [--scenario pooled|direct|fault|ha|failover] [--workstations N] [--logins L]
+#            [--pool P] [--spread S] [--max-retries R] [--goals] [--figures FILE] [--baseline FILE]
 #
 #   pooled  the launchers reach the server through PgBouncer (P server connections per
 #           database); with --goals the run fails unless: all logins in <= 60 s, none
@@ -14,22 +14,29 @@
 #   direct  the launchers reach the server itself (max_connections 60); figures only
 #   fault   as pooled, and the pooler is restarted when 40% of the logins are done:
 #           every login must complete and the access log must hold one row per login
+#   ha      as pooled, on a highly available pair (scripts/pg-ha.sh: pg_auto_failover, a
+#           synchronous standby) behind two poolers that follow the primary; the launchers name
+#           both poolers (server and failover partner); with --goals and --baseline (the
+#           --figures FILE of a pooled run) the median login may be at most 1.25x the pooled one
+#   failover  as ha, and the primary's postmaster is killed (SIGKILL) when half of the logins
+#           are done; with --goals: none failed, no access-log row of a login told it succeeded
+#           lost, none doubled, logins flowing again (a row on the new primary) within 30 s
 #
 # Each workstation spaces its logins S/L seconds apart from a random phase (S = 50: about
 # 1,000 logins in 50 s, the load of the goal); --spread 0 runs every workstation's logins
 # back to back from the same instant (the burst: 200 logins at once, then as fast as the
 # machine allows).
 #
-# Starts its own private cluster (scripts/pg-cluster.sh) and removes it at the end.
-# Workstations answer a retry question Yes after a 300 ms pause, at most R times per login
-# (3; 20 in the fault scenario), then No; after a refusal without a message they press
-# "Entrar" again (at most 3 times).
+# Starts its own private cluster (scripts/pg-cluster.sh, or scripts/pg-ha.sh) and removes it at
+# the end. Workstations answer a retry question Yes after a 300 ms pause, at most R times per
+# login (3; 20 in the fault scenario, 60 in the failover one), then No; after a refusal without a
+# message they press "Entrar" again (at most 3 times).
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="${1:?usage: storm.sh BUILD_DIR [options]}"; shift
 BUILD="$(cd "$BUILD" && pwd)"
-SCENARIO=pooled N=200 L=5 POOL=10 GOALS=0 RETRIES="" SPREAD=50
+SCENARIO=pooled N=200 L=5 POOL=10 GOALS=0 RETRIES="" SPREAD=50 FIGURES="" BASELINE=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --scenario) SCENARIO="$2"; shift 2 ;;
@@ -39,11 +46,19 @@ while [ $# -gt 0 ]; do
     --max-retries) RETRIES="$2"; shift 2 ;;
     --spread) SPREAD="$2"; shift 2 ;;
     --goals) GOALS=1; shift ;;
+    --figures) FIGURES="$2"; shift 2 ;;
+    --baseline) BASELINE="$2"; shift 2 ;;
     *) echo "storm: unknown option $1" >&2; exit 2 ;;
   esac
 done
-case "$SCENARIO" in pooled|direct|fault) ;; *) echo "storm: unknown scenario $SCENARIO" >&2; exit 2 ;; esac
-[ -n "$RETRIES" ] || { [ "$SCENARIO" = fault ] && RETRIES=20 || RETRIES=3; }
+case "$SCENARIO" in pooled|direct|fault|ha|failover) ;; *) echo "storm: unknown scenario $SCENARIO" >&2; exit 2 ;; esac
+if [ -z "$RETRIES" ]; then
+  case "$SCENARIO" in fault) RETRIES=20 ;; failover) RETRIES=60 ;; *) RETRIES=3 ;; esac
+fi
+HA=0
+case "$SCENARIO" in ha|failover) HA=1 ;; esac
+CLUSTER="$ROOT/scripts/pg-cluster.sh"
+[ "$HA" -eq 0 ] || CLUSTER="$ROOT/scripts/pg-ha.sh"
 
 VXA="$BUILD/tools/vx-admin"
 WS_EXE="$BUILD/bench/storm/vx_storm_workstation"
@@ -54,24 +69,28 @@ chmod 755 "$WORK"
 PG_ENV="$WORK/pg.env" POLLER=""
 cleanup() {
   [ -n "$POLLER" ] && kill "$POLLER" 2>/dev/null
-  bash "$ROOT/scripts/pg-cluster.sh" stop "$PG_ENV" >/dev/null 2>&1
+  bash "$CLUSTER" stop "$PG_ENV" >/dev/null 2>&1
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-bash "$ROOT/scripts/pg-cluster.sh" start "$PG_ENV" >/dev/null || exit 1
+bash "$CLUSTER" start "$PG_ENV" >/dev/null || exit 1
 if [ "$SCENARIO" != direct ]; then
-  bash "$ROOT/scripts/pg-cluster.sh" pooler-start "$PG_ENV" "$POOL" >/dev/null || exit 1
+  bash "$CLUSTER" pooler-start "$PG_ENV" "$POOL" >/dev/null || exit 1
 fi
 set -a; . "$PG_ENV"; set +a
-LAUNCHER_PORT="$VX_PG_PORT"
+LAUNCHER_PORT="$VX_PG_PORT" PARTNER=""
 [ "$SCENARIO" = direct ] || LAUNCHER_PORT="$VX_PGB_PORT"
+[ "$HA" -eq 0 ] || { LAUNCHER_PORT="$VX_PGHA_POOLER1_PORT"; PARTNER="127.0.0.1,$VX_PGHA_POOLER2_PORT"; }
 
+# The superuser's statements go to the node that accepts writes now.
+ADMIN_PORT="$VX_PG_PORT"
 admin_sql() {  # database, statement -> rows
-  PGPASSWORD="$VX_PG_ADMIN_PASSWORD" psql -h "$VX_PG_HOST" -p "$VX_PG_PORT" -U "$VX_PG_ADMIN_USER" -d "$1" \
+  PGPASSWORD="$VX_PG_ADMIN_PASSWORD" psql -h "$VX_PG_HOST" -p "$ADMIN_PORT" -U "$VX_PG_ADMIN_USER" -d "$1" \
     -At -v ON_ERROR_STOP=1 -c "$2"
 }
+tag_of() { printf 'Veltrano workstation tag\n%s' "$1" | sha256sum | cut -c1-16 | tr a-f A-F; }
 
 # CPU seconds used so far by the server (the postmaster, its live children and the children
 # it has reaped) and by the pooler.
@@ -85,9 +104,12 @@ server_cpu() {
   echo "$ticks"
 }
 pooler_cpu() {
-  local pid
-  pid="$(head -n 1 "$VX_PG_DATA/pgbouncer/pgbouncer.pid" 2>/dev/null)"
-  [ -n "$pid" ] && cpu_of "$pid" || echo 0
+  local pid t=0 f
+  for f in "$VX_PG_DATA"/pgbouncer*/pgbouncer.pid; do
+    pid="$(head -n 1 "$f" 2>/dev/null)"
+    [ -n "$pid" ] && t=$((t + $(cpu_of "$pid")))
+  done
+  echo "$t"
 }
 xacts() {  # database -> committed transactions so far
   admin_sql postgres "SELECT xact_commit + xact_rollback FROM pg_stat_database WHERE datname = '$1'"
@@ -110,7 +132,8 @@ admin_sql "$INS" "UPDATE tbl_parametros SET grabarbitacoradeaccesos = 1" >/dev/n
 # One station for all; each workstation runs on its own copy.
 mkdir -p "$WORK/station"
 "$VXA" station --dir "$WORK/station" --mode cloud --distributor "01QA=$DIST" \
-  --set "server/host=$VX_PG_HOST" --set "server/port=$LAUNCHER_PORT" >/dev/null || exit 1
+  --set "server/host=$VX_PG_HOST" --set "server/port=$LAUNCHER_PORT" --set "server/failover_partner=$PARTNER" \
+  >/dev/null || exit 1
 
 # --- the workstations -------------------------------------------------------------------------
 GO="$WORK/go"
@@ -154,9 +177,22 @@ if [ "$SCENARIO" = fault ]; then
   done
   bash "$ROOT/scripts/pg-cluster.sh" pooler-restart "$PG_ENV" >/dev/null && restarted="$(date +%s.%N)"
 fi
+killed="" kill_stamp=""
+if [ "$SCENARIO" = failover ]; then
+  target=$((TOTAL / 2))
+  while [ "$(cat "$WORK"/ws*/out | grep -c '^login ')" -lt "$target" ]; do
+    alive=0; for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && { alive=1; break; }; done
+    [ "$alive" -eq 1 ] || break
+    sleep 0.05
+  done
+  # The server clock at the kill (the standby's; same machine) dates the access-log rows after it.
+  kill_stamp="$(ADMIN_PORT="$VX_PGHA_NODE2_PORT" admin_sql postgres "SELECT localtimestamp")"
+  bash "$CLUSTER" kill-primary "$PG_ENV" >/dev/null && killed="$(date +%s.%N)"
+fi
 for p in "${pids[@]}"; do wait "$p"; done
 end="$(date +%s.%N)"
 cpu1="$(server_cpu)" pcpu1="$(pooler_cpu)"
+[ "$HA" -eq 0 ] || ADMIN_PORT="$(bash "$CLUSTER" primary "$PG_ENV")" || exit 1
 touch "$WORK/done"; sleep 0.2; kill "$POLLER" 2>/dev/null; POLLER=""
 
 # --- figures ---------------------------------------------------------------------------------
@@ -174,6 +210,14 @@ read -r peak_app peak_all <<<"$(awk 'BEGIN { a = 0; b = 0 } { if ($1 > a) a = $1
 questions="$(awk '{ s += $4 } END { print s + 0 }' "$WORK/logins")"
 clicks="$(awk '{ s += $5 } END { print s + 0 }' "$WORK/logins")"
 rows="$(admin_sql "$DIST" "SELECT count(*) FROM tbl_bitacoradeaccesos")"
+# Per workstation: logins told they succeeded against its access-log rows (its tag).
+admin_sql "$DIST" "SELECT mac, count(*) FROM tbl_bitacoradeaccesos GROUP BY mac" | tr '|' ' ' >"$WORK/rows"
+for i in $(seq 1 "$N"); do
+  echo "$(tag_of "$(head -n 1 "$WORK/ws$i/machine-id")") $(awk '$1 == "login" && $3 == "ok"' "$WORK/ws$i/out" | wc -l)"
+done >"$WORK/told"
+read -r lost doubled <<<"$(awk 'NR == FNR { rows[$1] = $2; next }
+  { r = rows[$1] + 0; if ($2 > r) lost += $2 - r; if (r > $2) extra += r - $2 } END { print lost + 0, extra + 0 }' \
+  "$WORK/rows" "$WORK/told")"
 crashed="$(for i in $(seq 1 "$N"); do grep -c '^login ' "$WORK/ws$i/out"; done | awk -v l="$L" '$1 < l' | wc -l)"
 
 echo "scenario: $SCENARIO ($N workstations x $L logins = $TOTAL logins" \
@@ -190,13 +234,22 @@ if [ "$failed" -gt 0 ]; then
 fi
 echo "peak server backends: $peak_app of the launchers' logins, $peak_all in all"
 [ "$SCENARIO" = direct ] || echo "pool bound: $POOL per database x 2 databases = $((POOL * 2))"
-echo "access-log rows: $rows (completed logins: $ok)"
+echo "access-log rows: $rows (completed logins: $ok); rows lost of logins told they succeeded: $lost; rows doubled: $doubled"
 sleep 1.2  # backends report their statistics at most once a second
 dx1="$(xacts "$DIST")" ix1="$(xacts "$INS")"
-awk -v s="$((cpu1 - cpu0))" -v p="$((pcpu1 - pcpu0))" -v hz="$HZ" -v n="$ok" -v d="$((dx1 - dx0))" \
+# The killed primary took its counters with it.
+[ "$SCENARIO" = failover ] || awk -v s="$((cpu1 - cpu0))" -v p="$((pcpu1 - pcpu0))" -v hz="$HZ" -v n="$ok" -v d="$((dx1 - dx0))" \
     -v i="$((ix1 - ix0))" 'BEGIN { if (n == 0) exit
   printf "per completed login: server CPU %.2f ms, pooler CPU %.2f ms, server transactions %.1f on the directory + %.1f on the institution\n",
          1000 * s / hz / n, 1000 * p / hz / n, d / n, i / n }'
+if [ -n "$killed" ]; then
+  awk -v a="$start" -v b="$killed" 'BEGIN { printf "primary killed %.1f s into the storm\n", b - a }'
+  flowing="$(admin_sql "$DIST" "SELECT round(extract(epoch FROM min(fechayhora) - '$kill_stamp'::timestamp), 1)
+                                FROM tbl_bitacoradeaccesos WHERE fechayhora > '$kill_stamp'::timestamp")"
+  echo "logins flowing again: the first access-log row on the new primary ${flowing:-never} s after the kill"
+  [ -f "$VX_PG_DATA/follower.log" ] && sed 's/^/  /' "$VX_PG_DATA/follower.log"
+fi
+[ -z "$FIGURES" ] || echo "median_ms=$median" >"$FIGURES"
 [ -z "$restarted" ] || awk -v a="$start" -v b="$restarted" 'BEGIN { printf "pooler restarted %.1f s into the storm\n", b - a }'
 awk '$3 != "ok"' "$WORK/logins" | head -n 3 | sed 's/^/  e.g. /'
 for i in 1 2; do [ -s "$WORK/ws$i/err" ] && { echo "--- ws$i stderr"; tail -n 5 "$WORK/ws$i/err"; }; done
@@ -211,5 +264,17 @@ if [ "$SCENARIO" = pooled ]; then
   [ "$peak_app" -le $((POOL * 2)) ] || miss+=("backends above the pool bound")
 fi
 [ "$SCENARIO" != fault ] || [ -n "$restarted" ] || miss+=("the pooler was not restarted")
+[ "$lost" -eq 0 ] || miss+=("$lost access-log rows lost")
+[ "$doubled" -eq 0 ] || miss+=("$doubled access-log rows doubled")
+if [ "$SCENARIO" = failover ]; then
+  [ -n "$killed" ] || miss+=("the primary was not killed")
+  [ -n "${flowing:-}" ] && awk -v f="$flowing" 'BEGIN { exit !(f <= 30) }' || miss+=("logins not flowing within 30 s of the kill")
+fi
+if [ "$SCENARIO" = ha ] && [ -n "$BASELINE" ]; then
+  base="$(sed -n 's/^median_ms=//p' "$BASELINE")"
+  echo "median login against the single server's: $median ms / ${base:-?} ms"
+  [ -n "$base" ] && [ "$median" != - ] && awk -v m="$median" -v b="$base" 'BEGIN { exit !(m <= 1.25 * b) }' ||
+    miss+=("median login above 1.25x the single server's")
+fi
 if [ ${#miss[@]} -gt 0 ]; then echo "goal missed: ${miss[*]}"; exit 1; fi
 echo "goals met"

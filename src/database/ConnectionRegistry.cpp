@@ -26,17 +26,23 @@ QString HostDelServidor() {
     return host + "," + port;
 }
 
+QString CompaneroDeConmutacion() {
+    return Settings::instance().value(setting::ServerFailoverPartner, QString()).trimmed();
+}
+
 QString CadenaDeConexionServidor(const QString& baseDeDatos) {
     const QString password = Settings::instance().value(setting::ServerPassword);
     if (!baseDeDatos.contains('='))
-        return db::serverConnectionString(HostDelServidor(), baseDeDatos, password);
-    // An institution on another server than the platform's: only its address and the
-    // database are taken from the entry; the login is always the database's own and the
-    // password the settings' one, whatever else the entry says.
+        return db::serverConnectionString(HostDelServidor(), baseDeDatos, password, CompaneroDeConmutacion());
+    // An institution on another server than the platform's: only its address (with its
+    // failover partner) and the database are taken from the entry; the login is always
+    // the database's own and the password the settings' one, whatever else the entry says.
     const db::ConnectionString entrada = db::ConnectionString::parse(baseDeDatos);
     const QString servidor = entrada.dataSource.trimmed();
-    return db::serverConnectionString(servidor.isEmpty() ? HostDelServidor() : servidor, entrada.initialCatalog,
-                                      password);
+    if (servidor.isEmpty())
+        return db::serverConnectionString(HostDelServidor(), entrada.initialCatalog, password,
+                                          CompaneroDeConmutacion());
+    return db::serverConnectionString(servidor, entrada.initialCatalog, password, entrada.failoverPartner);
 }
 
 void CreaInstansciasDeConexionABasesDeDatos() {

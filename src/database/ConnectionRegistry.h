@@ -11,9 +11,11 @@ QString RutaBaseDeLaEstacion();
 QString CadenaDeConexionJet(const QString& rutaArchivo, const QString& password);
 // Cloud and distributor alike. baseDeDatos is a database on the platform's server of the
 // settings, or a directory entry "Data Source=host,port; Initial Catalog=name" for one on
-// another server.
+// another server, "Data Source=host,port; Failover Partner=host,port; Initial Catalog=name"
+// for one on a highly available pair.
 QString CadenaDeConexionServidor(const QString& baseDeDatos);
 QString HostDelServidor();  // "host" or "host,port" when the port is not the default
+QString CompaneroDeConmutacion();  // the settings' failover partner, "" for a single server
 
 void CreaInstansciasDeConexionABasesDeDatos();
 bool ConectaVXDataBase();

@@ -3,8 +3,9 @@
 //
 // The connection string selects the engine: "Provider=Microsoft.Jet.OLEDB.4.0;Data
 // Source=<file>;...;JET OLEDB:DATABASE PASSWORD=<key>;" opens an encrypted SQLCipher
-// file; "Provider=sqloledb; Data Source=<host>[,port]; Initial Catalog=<db>; User
-// ID=<user>; Password=<pw>;" opens a PostgreSQL database. Statements are written in
+// file; "Provider=sqloledb; Data Source=<host>[,port]; [Failover Partner=<host>[,port];]
+// Initial Catalog=<db>; User ID=<user>; Password=<pw>;" opens a PostgreSQL database, on
+// whichever of the two servers accepts writes when a failover partner is named. Statements are written in
 // the Jet or SQL Server dialect; the engine translates the constructs in use.
 // Every value is bound: '?' placeholders with params in order.
 //
@@ -146,10 +147,21 @@ int statementsCounted();
 void loseCommitAnswer(int nth, const QString& onConnection = {});
 }  // namespace fault
 
+// One database server of a connection string; port 0 stands for the default.
+struct ServerAddress {
+    QString host;
+    int port = 0;
+    bool operator==(const ServerAddress&) const = default;
+
+    // "host[,port]"; a port that is not a number from 1 to 65535 reads as 0.
+    static ServerAddress parse(const QString& dataSource);
+};
+
 // Parsed connection string: keys upper-cased, values trimmed.
 struct ConnectionString {
     Provider provider = Provider::None;
     QString dataSource;        // file path, or host[,port]
+    QString failoverPartner;   // server strings: the standby's host[,port], or empty
     QString initialCatalog;
     QString userId;
     QString password;          // "JET OLEDB:DATABASE PASSWORD" or "Password"
@@ -162,6 +174,8 @@ struct ConnectionString {
     // Server strings: the host part of dataSource and the port after ',' (0: default).
     QString host() const;
     int port() const;
+    // The servers to try, in order: the data source, then the failover partner if any.
+    QList<ServerAddress> servers() const;
 };
 
 // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<path>;Persist Security Info=False;
@@ -169,9 +183,10 @@ struct ConnectionString {
 QString jetConnectionString(const QString& path, const QString& password);
 
 // "Provider=sqloledb; Data Source=<host>; Initial Catalog=<catalog>; User ID=<catalog>;
-// Password=<password>;" -- the catalog is also the login. host may carry ",port".
+// Password=<password>;" -- the catalog is also the login. host may carry ",port". A
+// failover partner goes in as "Failover Partner=<partner>; " after the data source.
 QString serverConnectionString(const QString& host, const QString& catalog,
-                               const QString& password);
+                               const QString& password, const QString& failoverPartner = {});
 
 // host, or "host,port" when port is given and not the server's default (5432).
 QString serverDataSource(const QString& host, int port);

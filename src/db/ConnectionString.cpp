@@ -77,6 +77,7 @@ ConnectionString ConnectionString::parse(const QString& s) {
     for (const auto& [key, value] : splitPairs(s)) {
         if (key == "PROVIDER") cs.provider = providerOf(value);
         else if (key == "DATA SOURCE" || key == "SERVER" || key == "ADDRESS") cs.dataSource = value;
+        else if (key == "FAILOVER PARTNER") cs.failoverPartner = value;
         else if (key == "INITIAL CATALOG" || key == "DATABASE") cs.initialCatalog = value;
         else if (key == "USER ID" || key == "UID") cs.userId = value;
         else if (key == "PASSWORD" || key == "PWD" || key == "JET OLEDB:DATABASE PASSWORD")
@@ -85,17 +86,22 @@ ConnectionString ConnectionString::parse(const QString& s) {
     return cs;
 }
 
-QString ConnectionString::host() const {
+ServerAddress ServerAddress::parse(const QString& dataSource) {
     const qsizetype comma = dataSource.lastIndexOf(',');
-    return (comma < 0 ? dataSource : dataSource.left(comma)).trimmed();
-}
-
-int ConnectionString::port() const {
-    const qsizetype comma = dataSource.lastIndexOf(',');
-    if (comma < 0) return 0;
+    if (comma < 0) return {dataSource.trimmed(), 0};
     bool ok = false;
     const int p = dataSource.mid(comma + 1).trimmed().toInt(&ok);
-    return ok && p > 0 && p < 65536 ? p : 0;
+    return {dataSource.left(comma).trimmed(), ok && p > 0 && p < 65536 ? p : 0};
+}
+
+QString ConnectionString::host() const { return ServerAddress::parse(dataSource).host; }
+
+int ConnectionString::port() const { return ServerAddress::parse(dataSource).port; }
+
+QList<ServerAddress> ConnectionString::servers() const {
+    QList<ServerAddress> out{ServerAddress::parse(dataSource)};
+    if (!failoverPartner.trimmed().isEmpty()) out.append(ServerAddress::parse(failoverPartner));
+    return out;
 }
 
 QString jetConnectionString(const QString& path, const QString& password) {
@@ -104,8 +110,10 @@ QString jetConnectionString(const QString& path, const QString& password) {
 }
 
 QString serverConnectionString(const QString& host, const QString& catalog,
-                               const QString& password) {
-    return "Provider=sqloledb; Data Source=" + quoted(host) + "; Initial Catalog=" +
+                               const QString& password, const QString& failoverPartner) {
+    const QString partner =
+        failoverPartner.trimmed().isEmpty() ? QString() : "; Failover Partner=" + quoted(failoverPartner.trimmed());
+    return "Provider=sqloledb; Data Source=" + quoted(host) + partner + "; Initial Catalog=" +
            quoted(catalog) + "; User ID=" + quoted(catalog) + "; Password=" + quoted(password) +
            ";";
 }

@@ -217,16 +217,26 @@ PgEngine::~PgEngine() { close(); }
 
 void PgEngine::open(const ConnectionString& cs, const OpenOptions& options) {
     close();
-    host_ = cs.host();
+    // A failover pair goes to libpq as a host list: it tries the hosts in order, checks each
+    // one's certificate against that host's own name, and with read-write passes over a
+    // standby, so the login lands on whichever server is the primary now.
+    const QList<ServerAddress> servers = cs.servers();
+    QStringList hostNames, ports;
+    for (const ServerAddress& s : servers) {
+        hostNames << s.host;
+        ports << QString::number(s.port > 0 ? s.port : defaultPort);
+    }
+    host_ = hostNames.join(QStringLiteral(", "));
     user_ = cs.userId;
-    const int port = cs.port() > 0 ? cs.port() : defaultPort;
-    // libpq waits at least two seconds.
+    // libpq waits at least two seconds (for each host).
     const int timeout = std::max(2, options.timeoutSeconds > 0 ? options.timeoutSeconds
                                                                 : defaultConnectTimeoutSeconds);
-    const QByteArray host = host_.toUtf8(), portText = QByteArray::number(port),
+    const QByteArray host = hostNames.join(',').toUtf8(), portText = ports.join(',').toUtf8(),
                      db = (cs.initialCatalog.isEmpty() ? cs.userId : cs.initialCatalog).toUtf8(),
                      user = cs.userId.toUtf8(), password = cs.password.toUtf8(),
                      timeoutText = QByteArray::number(timeout);
+    // A single server is taken as it is, as it always was.
+    const char* sessionAttrs = servers.size() > 1 ? "read-write" : "any";
     // A locked row or table waits as long as a connection may take, then fails as
     // Locked instead of freezing the window.
     const QByteArray sessionOptions =
@@ -244,13 +254,14 @@ void PgEngine::open(const ConnectionString& cs, const OpenOptions& options) {
     const char* keys[] = {"host",     "port",            "dbname",           "user",
                           "password", "connect_timeout", "application_name", "client_encoding",
                           "options",  "sslmode",         "sslrootcert",      "gssencmode",
-                          "sslsni",   nullptr};
+                          "sslsni",   "target_session_attrs",                nullptr};
     const char* values[] = {host.constData(),     portText.constData(), db.constData(),
                             user.constData(),     password.constData(), timeoutText.constData(),
                             "veltrano-launcher",  "UTF8",               sessionOptions.constData(),
                             tls.verify ? "verify-full" : "disable",
                             tls.verify ? caFile.constData() : "",
-                            "disable",            "1",                  nullptr};
+                            "disable",            "1",                  sessionAttrs,
+                            nullptr};
     pg_conn* conn = pq().PQconnectdbParams(keys, values, 0);
     if (!conn) fail(dberr::ProviderFailed, "Out of memory while connecting to the database server.");
     if (pq().PQstatus(conn) != CONNECTION_OK) {

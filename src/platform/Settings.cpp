@@ -24,6 +24,8 @@ const QList<SettingDef>& settingDefinitions() {
         {setting::ServerPassword, nullptr, true, "password shared by the logins of the platform's database server"},
         {setting::ServerHost, nullptr, false, "host name of the platform's database server"},
         {setting::ServerPort, "5432", false, "port of the platform's database server"},
+        {setting::ServerFailoverPartner, "", false,
+         "host[,port] of the standby that takes over from the database server (empty: none)"},
         {setting::ServerTlsMode, "verify-full", false,
          "TLS to the database server: verify-full (certificate and host name checked) or disable"},
         {setting::ServerCaFile, "", false,

@@ -14,6 +14,7 @@ inline constexpr const char* JetSecondPassword = "jet/second_password";
 inline constexpr const char* ServerPassword = "server/password";
 inline constexpr const char* ServerHost = "server/host";
 inline constexpr const char* ServerPort = "server/port";
+inline constexpr const char* ServerFailoverPartner = "server/failover_partner";
 inline constexpr const char* ServerTlsMode = "server/tls_mode";
 inline constexpr const char* ServerCaFile = "server/ca_file";
 inline constexpr const char* WebCheckUrl = "web/check_url";

@@ -35,11 +35,15 @@ TEST(CloudRouting, DirectoryEntryNamesTheInstitutionsServerWhenItIsAnotherOne) {
         int directoryPort;
         const char* route;
         const char* expected;
+        const char* partner = "";
     } cases[] = {
         {"", 0, "", "vx_i00002"},
         {"10.0.0.1", 5432, "", "Data Source=10.0.0.5,5433; Initial Catalog=vx_i00002"},
         {"10.0.0.1", 5432, "10.0.0.5,6432", "Data Source=10.0.0.5,6432; Initial Catalog=vx_i00002"},
         {"", 0, "pooler.example", "Data Source=pooler.example; Initial Catalog=vx_i00002"},
+        {"", 0, "10.0.0.5,6432", "Data Source=10.0.0.5,6432; Failover Partner=10.0.0.6,6432; Initial Catalog=vx_i00002",
+         "10.0.0.6,6432"},
+        {"", 0, "", "Data Source=10.0.0.5,5433; Failover Partner=10.0.0.6; Initial Catalog=vx_i00002", "10.0.0.6"},
     };
     for (const auto& c : cases) {
         vxadmin::CloudInstitutionSpec plan;
@@ -47,13 +51,17 @@ TEST(CloudRouting, DirectoryEntryNamesTheInstitutionsServerWhenItIsAnotherOne) {
         plan.directoryHost = c.directoryHost;
         plan.directoryPort = c.directoryPort;
         plan.route = c.route;
+        plan.routePartner = c.partner;
         EXPECT_EQ(vxadmin::directoryEntry(plan, server), c.expected) << c.route;
     }
     // An address that would add keys of its own to the launcher's connection string.
-    vxadmin::CloudInstitutionSpec plan;
-    plan.database = QStringLiteral("vx_i00002");
-    plan.route = QStringLiteral("db; User ID=sa");
-    EXPECT_THROW(vxadmin::directoryEntry(plan, server), vxadmin::AdminError);
+    for (const auto& [route, partner] : {std::pair{"db; User ID=sa", ""}, std::pair{"db", "db2; User ID=sa"}}) {
+        vxadmin::CloudInstitutionSpec plan;
+        plan.database = QStringLiteral("vx_i00002");
+        plan.route = QString::fromLatin1(route);
+        plan.routePartner = QString::fromLatin1(partner);
+        EXPECT_THROW(vxadmin::directoryEntry(plan, server), vxadmin::AdminError) << partner;
+    }
 }
 namespace {
 

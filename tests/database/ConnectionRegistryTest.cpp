@@ -68,6 +68,29 @@ TEST_F(ConnectionRegistry, DirectoryEntryOnAnotherServerKeepsTheLoginAndPassword
     }
 }
 
+// A highly available pair: the settings' partner goes with the settings' server, an
+// entry's partner with the entry's server; a single server is left as it was.
+TEST_F(ConnectionRegistry, FailoverPartnerFollowsItsServer) {
+    settings.set(setting::ServerHost, "db1");
+    settings.set(setting::ServerFailoverPartner, "db2,6433");
+    const struct {
+        const char* entry;
+        const char* expected;
+    } cases[] = {
+        {"DIST01", "Provider=sqloledb; Data Source=db1; Failover Partner=db2,6433; Initial Catalog=DIST01; "
+                   "User ID=DIST01; Password=Km72wQxe58@;"},
+        {"Initial Catalog=vx_i1", "Provider=sqloledb; Data Source=db1; Failover Partner=db2,6433; "
+                                  "Initial Catalog=vx_i1; User ID=vx_i1; Password=Km72wQxe58@;"},
+        {"Data Source=db3,5432; Failover Partner=db4,5432; Initial Catalog=vx_i2",
+         "Provider=sqloledb; Data Source=db3,5432; Failover Partner=db4,5432; Initial Catalog=vx_i2; "
+         "User ID=vx_i2; Password=Km72wQxe58@;"},
+        // Another single server does not inherit the platform's standby.
+        {"Data Source=db3; Initial Catalog=vx_i3",
+         "Provider=sqloledb; Data Source=db3; Initial Catalog=vx_i3; User ID=vx_i3; Password=Km72wQxe58@;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CadenaDeConexionServidor(c.entry), c.expected) << c.entry;
+}
+
 TEST_F(ConnectionRegistry, InstancesAreFreshClosedObjects) {
     createStation();
     CreaInstansciasDeConexionABasesDeDatos();

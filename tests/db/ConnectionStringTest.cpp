@@ -63,3 +63,23 @@ TEST(ConnectionString, ValuesWithSeparatorsRoundTripQuoted) {
         EXPECT_EQ(server.initialCatalog, "C");
     }
 }
+
+// A highly available pair: the partner is tried after the data source; a string without
+// one names a single server, as before.
+TEST(ConnectionString, FailoverPartnerNamesTheSecondServer) {
+    EXPECT_EQ(serverConnectionString("a,5433", "ESC0001", "pw", "b,5434"),
+              "Provider=sqloledb; Data Source=a,5433; Failover Partner=b,5434; Initial Catalog=ESC0001; "
+              "User ID=ESC0001; Password=pw;");
+    EXPECT_EQ(serverConnectionString("a", "ESC0001", "pw", "  "), serverConnectionString("a", "ESC0001", "pw"));
+    const struct {
+        const char* string;
+        QList<ServerAddress> servers;
+    } cases[] = {
+        {"Provider=sqloledb; Data Source=a,5432; Failover Partner=b,5432; Initial Catalog=C",
+         {{"a", 5432}, {"b", 5432}}},
+        {"Provider=sqloledb; failover partner = b ; Data Source=a; Initial Catalog=C", {{"a", 0}, {"b", 0}}},
+        {"Provider=sqloledb; Data Source=a,6432; Failover Partner=; Initial Catalog=C", {{"a", 6432}}},
+        {"Provider=sqloledb; Data Source=a; Failover Partner=b,99999", {{"a", 0}, {"b", 0}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ConnectionString::parse(c.string).servers(), c.servers) << c.string;
+}

@@ -29,19 +29,6 @@ vx::Error errorOf(const std::function<void()>& f) {
     return vx::Error(0, "");
 }
 
-// A loopback port that nobody listens on: a stopped server.
-int closedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 class Server : public testing::Test {
 protected:
     std::unique_ptr<vx::test::PgServer> server;
@@ -96,7 +83,7 @@ TEST_F(Server, RefusedLoginsSayLoginFailedForUser) {
 TEST_F(Server, StoppedServerIsUnreachable) {
     Connection c;
     const vx::Error e = errorOf([&] {
-        open(c, serverConnectionString("127.0.0.1," + QString::number(closedPort()),
+        open(c, serverConnectionString("127.0.0.1," + QString::number(vx::test::PgServer::closedPort()),
                                        server->database(), server->password()));
     });
     EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable) << e.text().toStdString();

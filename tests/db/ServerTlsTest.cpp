@@ -246,6 +246,59 @@ TEST(ServerTls, NothingButTheTlsRequestReachesAnUnverifiedServer) {
     }
 }
 
+// A failover pair: each host proves its own name before anything but the TLS request
+// reaches it, and only a server that accepts writes is kept.
+TEST(ServerTls, AFailoverPairUsesTheFirstVerifiedWritableServer) {
+    VX_REQUIRE_TLS_FILES();
+    TlsEnvironment tls(QStringLiteral("verify-full"), tlsFile("ca.crt"));
+    vx::test::PgServer server(kPassword);
+    const QString down = "127.0.0.1," + QString::number(vx::test::PgServer::closedPort());
+    auto servedPort = [&](const QString& connectionString) {
+        Connection cn;
+        cn.setConnectionString(connectionString);
+        cn.setMode(adModeShareDenyNone);
+        cn.setConnectionTimeout(3);
+        cn.open();
+        return cn.execute(QStringLiteral("SELECT inet_server_port()")).field(0).toInt();
+    };
+
+    // The data source is down: the partner takes the login.
+    EXPECT_EQ(servedPort(serverConnectionString(down, server.database(), kPassword, server.dataSource())),
+              vx::test::PgServer::port());
+
+    // The first host cannot prove it is that host: it is passed over unheard, the next is used.
+    {
+        FakeServer fake('S', tlsFile("wrong-host.crt"), tlsFile("wrong-host.key"));
+        EXPECT_EQ(servedPort(serverConnectionString("127.0.0.1," + QString::number(fake.port()), server.database(),
+                                                    kPassword, server.dataSource())),
+                  vx::test::PgServer::port());
+        fake.finish();
+        EXPECT_TRUE(fake.sawTlsRequest);
+        EXPECT_FALSE(fake.handshakeDone);
+        EXPECT_TRUE(fake.afterRequest.isEmpty());
+    }
+    // ... and when it is the only one left, nothing answers.
+    {
+        FakeServer fake('S', tlsFile("other.crt"), tlsFile("other.key"));
+        const vx::Error e = openError(
+            serverConnectionString(down, kUser, kPassword, "127.0.0.1," + QString::number(fake.port())));
+        fake.finish();
+        EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable);
+        EXPECT_TRUE(e.text().contains(QLatin1String("verify-full"))) << e.text().toStdString();
+        EXPECT_TRUE(fake.afterRequest.isEmpty());
+    }
+
+    // A server that accepts no writes (a standby) is no member of the pair to use; a single
+    // server is taken as it is.
+    server.adminExecute("ALTER ROLE " + server.database() + " SET default_transaction_read_only = on");
+    const QString port = QString::number(vx::test::PgServer::port());
+    const vx::Error e = openError(
+        serverConnectionString("127.0.0.1," + port, server.database(), kPassword, "localhost," + port));
+    EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable) << e.text().toStdString();
+    EXPECT_TRUE(e.text().contains(QLatin1String("read-only"))) << e.text().toStdString();
+    EXPECT_EQ(servedPort(server.connectionString()), vx::test::PgServer::port());
+}
+
 TEST(ServerTls, SettingsThatCannotBeHonouredStopTheLauncher) {
     QTemporaryDir dir;
     const QString shipped = QStringLiteral(VX_SOURCE_DIR "/share/launcher.ini");

@@ -1,6 +1,8 @@
 #include "PgServer.h"
 
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QAtomicInt>
@@ -42,6 +44,19 @@ QString escapedLiteral(pg_conn* conn, const QString& s) {
 
 bool PgServer::configured() { return !qEnvironmentVariableIsEmpty("VX_PG_PORT"); }
 bool PgServer::requiredByCi() { return qEnvironmentVariable("CI") == "true"; }
+
+int PgServer::closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
 QString PgServer::host() {
     const QString h = qEnvironmentVariable("VX_PG_HOST");
     return h.isEmpty() ? QStringLiteral("127.0.0.1") : h;

@@ -20,6 +20,7 @@ public:
     static int port();             // VX_PG_PORT
     static QString adminUser();    // VX_PG_ADMIN_USER
     static QString adminPassword();
+    static int closedPort();       // a loopback port nobody listens on: a stopped server
 
     // Creates the database and role; throws std::runtime_error when the cluster refuses.
     explicit PgServer(const QString& password, const QString& prefix = QStringLiteral("vxt"));

@@ -344,10 +344,15 @@ int institutionCommand(const QString& name, const QStringList& args) {
                                    "servidor:puerto por el que los lanzadores llegan a la institución (un "
                                    "agrupador de conexiones delante de su servidor), escrito en el directorio.",
                                    "servidor");
+    const QCommandLineOption routePartner(
+        "route-partner",
+        "servidor:puerto del servidor en espera que sustituye al de la institución si este cae (par de alta "
+        "disponibilidad); el directorio lo escribe como Failover Partner.",
+        "servidor");
     SettingsOptions so;
     ServerOptions server;
     p.addOptions({distributor, database, institution, ending, insName, days, reseller, distribution, users, force,
-                  directoryServer, route});
+                  directoryServer, route, routePartner});
     server.addTo(p, true);
     so.addTo(p);
     int code = kOk;
@@ -369,6 +374,10 @@ int institutionCommand(const QString& name, const QStringList& args) {
         if (p.isSet(route)) {
             const auto [host, port] = hostAndPort(p, route);
             plan.route = vx::db::serverDataSource(host, port);
+        }
+        if (p.isSet(routePartner)) {
+            const auto [host, port] = hostAndPort(p, routePartner);
+            plan.routePartner = vx::db::serverDataSource(host, port);
         }
         const QList<UserSpec> list = p.isSet(users) ? readUsersCsv(p.value(users)) : QList<UserSpec>{};
         PgAdmin admin(server.load(p));

@@ -76,12 +76,15 @@ void createDistributor(PgAdmin& admin, const DistributorSpec& plan, const Instal
 
 QString directoryEntry(const CloudInstitutionSpec& plan, const PgAdminOptions& institutionServer) {
     QString address = plan.route.trimmed();
-    if (address.isEmpty() && plan.directoryPort > 0)
+    const QString partner = plan.routePartner.trimmed();
+    if (address.isEmpty() && (plan.directoryPort > 0 || !partner.isEmpty()))
         address = vx::db::serverDataSource(institutionServer.host, institutionServer.port);
     if (address.isEmpty()) return plan.database;
-    if (address.contains(';') || address.contains('=') || address.contains('"'))
-        throw AdminError("dirección de servidor no válida: " + address);
-    return "Data Source=" + address + "; Initial Catalog=" + plan.database;
+    for (const QString& a : {address, partner})
+        if (a.contains(';') || a.contains('=') || a.contains('"'))
+            throw AdminError("dirección de servidor no válida: " + a);
+    return "Data Source=" + address + (partner.isEmpty() ? QString() : "; Failover Partner=" + partner) +
+           "; Initial Catalog=" + plan.database;
 }
 
 QStringList createCloudInstitution(PgAdmin& admin, const CloudInstitutionSpec& plan, const QList<UserSpec>& users,

@@ -37,11 +37,13 @@ struct CloudInstitutionSpec {
     // "host,port" the launchers use to reach the institution's server (a pooler in front
     // of it); empty: the admin's server when the directory is elsewhere.
     QString route;
+    // "host,port" of the standby of a highly available pair; the entry then names both.
+    QString routePartner;
 };
 
 // What the directory row says of where the institution's database is: the name alone
 // when it lives on the directory's own server (the launchers' server of the settings),
-// else "Data Source=host,port; Initial Catalog=name".
+// else "Data Source=host,port; [Failover Partner=host,port; ]Initial Catalog=name".
 QString directoryEntry(const CloudInstitutionSpec& plan, const PgAdminOptions& institutionServer);
 
 // Opens name on the admin's server as its own login, with the settings' password.
