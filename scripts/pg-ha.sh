@@ -112,7 +112,7 @@ harden_hba() {  # data folder, tls|plain
 # The server folder is made here rather than by pg_autoctl, whose initdb would trust every
 # local TCP client until the rules are rewritten.
 pre_init() {  # folder, data folder name
-  as_owner "$PG_BIN/initdb" -D "$1/$2" --auth-local=peer --auth-host=scram-sha-256 -E UTF8 --no-locale \
+  as_owner "$PG_BIN/initdb" -D "$1/$2" --auth-local=peer --auth-host=scram-sha-256 -E UTF8 --no-locale --no-sync \
     >"$1/initdb-$2.log" 2>&1 || return 1
   # The owner's account works on the socket without a password; pg_auto_failover's own
   # users give theirs there too.
@@ -125,6 +125,9 @@ listen_addresses = '127.0.0.1'
 password_encryption = 'scram-sha-256'
 lc_messages = 'C'
 max_connections = 60
+# A killed process loses nothing the kernel has; only a machine crash would need fsync. What
+# the failover promises rests on synchronous replication, which pg_auto_failover sets.
+fsync = off
 EOF
 }
 
@@ -170,7 +173,8 @@ start() {
     exit 1
   }
 
-  # The monitor.
+  # The monitor; the primary's folder is made meanwhile.
+  pre_init "$folder" node1 & local node1_init=$!
   pre_init "$folder" monitor || fail "initdb monitor"
   autoctl "$folder" create monitor --listen 127.0.0.1 --pgctl "$PG_BIN/pg_ctl" --pgdata "$folder/monitor" --pgport "$pm" --hostname 127.0.0.1 \
     --auth scram-sha-256 "${ssl_args[@]}" >"$folder/create-monitor.log" 2>&1 || fail "monitor not created"
@@ -183,7 +187,7 @@ start() {
 
   # The primary, then the standby, each run by its keeper.
   local n port
-  pre_init "$folder" node1 || fail "initdb node1"
+  wait "$node1_init" || fail "initdb node1"
   for n in 1 2; do
     port="$p1"; [ "$n" = 2 ] && port="$p2"
     autoctl "$folder" create postgres --pgctl "$PG_BIN/pg_ctl" --pgdata "$folder/node$n" --pgport "$port" --hostname 127.0.0.1 \

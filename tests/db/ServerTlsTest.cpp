@@ -248,7 +248,7 @@ TEST(ServerTls, NothingButTheTlsRequestReachesAnUnverifiedServer) {
 
 // A failover pair: each host proves its own name before anything but the TLS request
 // reaches it, and only a server that accepts writes is kept.
-TEST(ServerTls, AFailoverPairUsesTheFirstVerifiedWritableServer) {
+TEST(ServerTls, AFailoverPairUsesAVerifiedWritableServer) {
     VX_REQUIRE_TLS_FILES();
     TlsEnvironment tls(QStringLiteral("verify-full"), tlsFile("ca.crt"));
     vx::test::PgServer server(kPassword);
@@ -262,22 +262,25 @@ TEST(ServerTls, AFailoverPairUsesTheFirstVerifiedWritableServer) {
         return cn.execute(QStringLiteral("SELECT inet_server_port()")).field(0).toInt();
     };
 
-    // The data source is down: the partner takes the login.
-    EXPECT_EQ(servedPort(serverConnectionString(down, server.database(), kPassword, server.dataSource())),
+    // The data source is down: the partner takes the login, checked for its own name.
+    const QString port = QString::number(vx::test::PgServer::port());
+    EXPECT_EQ(servedPort(serverConnectionString(down, server.database(), kPassword, "localhost," + port)),
               vx::test::PgServer::port());
 
-    // The first host cannot prove it is that host: it is passed over unheard, the next is used.
+    // A host that cannot prove it is that host ends the attempt unheard: libpq tries no
+    // further host after a failed verification, and the login is not sent anywhere.
     {
         FakeServer fake('S', tlsFile("wrong-host.crt"), tlsFile("wrong-host.key"));
-        EXPECT_EQ(servedPort(serverConnectionString("127.0.0.1," + QString::number(fake.port()), server.database(),
-                                                    kPassword, server.dataSource())),
-                  vx::test::PgServer::port());
+        const vx::Error e = openError(serverConnectionString("127.0.0.1," + QString::number(fake.port()),
+                                                             server.database(), kPassword, server.dataSource()));
         fake.finish();
+        EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable);
+        EXPECT_TRUE(e.text().contains(QLatin1String("verify-full"))) << e.text().toStdString();
         EXPECT_TRUE(fake.sawTlsRequest);
         EXPECT_FALSE(fake.handshakeDone);
         EXPECT_TRUE(fake.afterRequest.isEmpty());
     }
-    // ... and when it is the only one left, nothing answers.
+    // The same for the partner, when the data source is down.
     {
         FakeServer fake('S', tlsFile("other.crt"), tlsFile("other.key"));
         const vx::Error e = openError(
@@ -291,7 +294,6 @@ TEST(ServerTls, AFailoverPairUsesTheFirstVerifiedWritableServer) {
     // A server that accepts no writes (a standby) is no member of the pair to use; a single
     // server is taken as it is.
     server.adminExecute("ALTER ROLE " + server.database() + " SET default_transaction_read_only = on");
-    const QString port = QString::number(vx::test::PgServer::port());
     const vx::Error e = openError(
         serverConnectionString("127.0.0.1," + port, server.database(), kPassword, "localhost," + port));
     EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable) << e.text().toStdString();
