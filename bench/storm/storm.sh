@@ -81,8 +81,11 @@ if [ "$SCENARIO" != direct ]; then
 fi
 set -a; . "$PG_ENV"; set +a
 LAUNCHER_PORT="$VX_PG_PORT" PARTNER=""
-[ "$SCENARIO" = direct ] || LAUNCHER_PORT="$VX_PGB_PORT"
-[ "$HA" -eq 0 ] || { LAUNCHER_PORT="$VX_PGHA_POOLER1_PORT"; PARTNER="127.0.0.1,$VX_PGHA_POOLER2_PORT"; }
+if [ "$HA" -eq 1 ]; then
+  LAUNCHER_PORT="$VX_PGHA_POOLER1_PORT" PARTNER="127.0.0.1,$VX_PGHA_POOLER2_PORT"
+elif [ "$SCENARIO" != direct ]; then
+  LAUNCHER_PORT="$VX_PGB_PORT"
+fi
 
 # The superuser's statements go to the node that accepts writes now.
 ADMIN_PORT="$VX_PG_PORT"
