@@ -29,8 +29,12 @@ case "$MODE" in
   *) echo "usage: $0 [local|cloud|cloud-ha|sin-ruta]" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh
-BUILD_TARGETS="ORVXLogIn vx-admin" bash scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
+if [ ! -x "$BUILD_DIR/src/ORVXLogIn" ] || [ ! -x "$BUILD_DIR/tools/vx-admin" ]; then
+  echo "run-demo: primera compilación del lanzador y de vx-admin; en una máquina de 2 núcleos libre"
+  echo "tarda unos 8 minutos (más si otros trabajos comparten los procesadores)."
+fi
+BUILD_TARGETS="ORVXLogIn vx-admin" bash scripts/build.sh
 DEMO_DIR="${DEMO_DIR:-$PWD/demo}"
 DATA_DIR="${DEMO_DATA_DIR:-$PWD/demo-servidor/Servidor Veltrano}"
 USERS_FILE="$DEMO_DIR/usuarios-demo.txt"
