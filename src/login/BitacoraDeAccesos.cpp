@@ -28,7 +28,9 @@ QString estadoDeLaTransaccion(db::Connection& cn, qint64 xid) {
 
 // True when the row of the transaction is on the server. A transaction still open there
 // (the server has not noticed the lost line yet) is ended first: until then its COMMIT
-// may still arrive, and writing the row again could double it.
+// may still arrive, and writing the row again could double it. A server that never saw
+// the transaction (a standby promoted meanwhile) refuses the question; the row is then
+// recorded as unwritten rather than risk a second one.
 bool quedoEscrita(db::Connection& cn, const EscrituraEnCurso& e) {
     QString estado = estadoDeLaTransaccion(cn, e.xid);
     if (estado == QLatin1String("in progress")) {
