@@ -188,14 +188,25 @@ if [ "$SCENARIO" = failover ]; then
     [ "$alive" -eq 1 ] || break
     sleep 0.05
   done
-  # The server clock at the kill (the standby's; same machine) dates the access-log rows after it.
-  kill_stamp="$(ADMIN_PORT="$VX_PGHA_NODE2_PORT" admin_sql postgres "SELECT localtimestamp")"
-  bash "$CLUSTER" kill-primary "$PG_ENV" >/dev/null && killed="$(date +%s.%N)"
+  # The kill comes first: a query to a server first would delay it on a loaded machine. The
+  # servers run on this machine's clock and time zone, so this stamp dates their rows.
+  bash "$CLUSTER" kill-primary "$PG_ENV" >/dev/null && killed="$(date +%s.%N)" kill_stamp="$(date '+%F %T.%N')"
 fi
 for p in "${pids[@]}"; do wait "$p"; done
 end="$(date +%s.%N)"
 cpu1="$(server_cpu)" pcpu1="$(pooler_cpu)"
-[ "$HA" -eq 0 ] || ADMIN_PORT="$(bash "$CLUSTER" primary "$PG_ENV")" || exit 1
+if [ "$HA" -eq 1 ]; then
+  # After the kill the old primary may still be coming back as a standby: wait for the writer.
+  ADMIN_PORT=""
+  for _ in $(seq 1 120); do ADMIN_PORT="$(bash "$CLUSTER" primary "$PG_ENV" 2>/dev/null)" && break; sleep 0.5; done
+  [ -n "$ADMIN_PORT" ] || {
+    echo "storm: no node accepts writes 60 s after the storm" >&2
+    runuser -u postgres -- psql -h "$VX_PG_DATA" -p "$VX_PGHA_MONITOR_PORT" -d pg_auto_failover -At \
+      -c "SELECT nodename, reportedstate, goalstate FROM pgautofailover.node" >&2
+    tail -n 20 "$VX_PG_DATA/monitor.log" >&2
+    exit 1
+  }
+fi
 touch "$WORK/done"; sleep 0.2; kill "$POLLER" 2>/dev/null; POLLER=""
 
 # --- figures ---------------------------------------------------------------------------------
