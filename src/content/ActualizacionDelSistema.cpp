@@ -15,6 +15,7 @@
 #include "database/ConnectionRegistry.h"
 #include "database/PlatformProfile.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -94,8 +95,10 @@ void copiaElMotorDelServidor(Procedure& p, const QString& carpeta, const QString
     p.step(210);
     if (!firmaValida(delServidor, rutaDeFirma(delServidor))) throw firmaRechazada(delServidor);
     p.step(220);
-    files::copyFile(files::resolve(rutaDeFirma(delServidor)), rutaDeFirma(motor), true);
-    files::copyFile(files::resolve(delServidor), motor, true);
+    // The copies keep the group and mode of those they replace, for the other members.
+    files::copyFile(files::resolve(rutaDeFirma(delServidor)), rutaDeFirma(motor), true,
+                    atomic::sharingOf(files::resolve(rutaDeFirma(motor))));
+    files::copyFile(files::resolve(delServidor), motor, true, atomic::sharingOf(files::resolve(motor)));
     pause(kPausaTrasLaCopiaMs);
 }
 

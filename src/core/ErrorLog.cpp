@@ -2,13 +2,18 @@
 
 #include "core/DateFormats.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <cerrno>
 #include <QLocale>
 
 #include "core/ApplicationTitle.h"
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/SafeDir.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -84,22 +89,31 @@ void writeRecord(const QString& Modulo, const QString& Procedimiento, const QStr
     const QString computer = s.identity ? s.identity->computerName() : QString();
     const QString user = s.identity ? s.identity->userName() : QString();
 
-    QFile file(path);
-    if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-        file.close();
-    }
-
     const bool internet = internetAvailable();
     const QByteArray bytes = (composeRecord(moment, computer, user, Modulo, Procedimiento, IDVeltranoApp,
                                             IDUsuarioVeltranoApp, NumeroDeLinea, NumeroDelError,
                                             DescripcionDelError, Observaciones, internet) +
                               QStringLiteral("\r\n"))
                                  .toUtf8();
-    // Unbuffered: the record goes to the file in a single write call.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
-    file.write(bytes);
-    file.close();
+    // The folder is shared by every member: the log is appended to only when it is a
+    // regular file in that very folder, never through a link planted in its place.
+    const files::SafeDir folder = files::SafeDir::open(files::folderOf(path));
+    const QByteArray name = QFile::encodeName(files::nameOf(path));
+    bool created = false;
+    const files::UniqueFd file = folder.openAppend(name, &created);
+    if (!file.valid()) return;
+    // One write call when the disk allows: records of two users do not interleave.
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(file.get(), data, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data += n;
+        left -= n;
+    }
+    // A log this call made and could not fill would only hide the next record's cause.
+    if (left == bytes.size() && created) ::unlinkat(folder.fd(), name.constData(), 0);
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ bool CreaRecursoPrin(int Numero, const QString& Ruta) {
         // not leave a file that the next attempt would take as complete.
         p.step(120);
         atomic::AtomicFile out(Ruta);
-        if (!out.open() || !out.write(data.constData(), data.size())) throw writeError(out.error(), Ruta);
+        // A shared folder's file: the group's, readable and writable by it.
+        if (!out.open(atomic::kSharedMode) || !out.write(data.constData(), data.size()))
+            throw writeError(out.error(), Ruta);
         p.step(130);
         if (!out.commit()) throw writeError(out.error(), Ruta);
         result = true;

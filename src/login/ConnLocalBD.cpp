@@ -44,8 +44,37 @@ void cierraLocal() {
 // What ConnLocalBD does after a failure of the Local branch.
 enum class Tras { Reintentar, RegresaFalso };
 
+QString textoDiscoLleno(const QString& carpeta) {
+    return "No hay espacio libre en el disco donde se encuentra la Base de datos Veltrano (carpeta " + carpeta +
+           "). Libera espacio en ese disco e intenta nuevamente." + kCrLf + kCrLf + "¿Deseas intentar nuevamente?";
+}
+
+// Every login writes to the database (its session, the access record). A folder the
+// user may not write, or a full disk, would only fail that first write later and send
+// the user back to the panel without a word: a write made and rolled back tells it now.
+// Anything else (a file busy with another member's write) is left to the login itself.
+void pruebaLaEscritura(db::Connection& cn) {
+    try {
+        cn.beginTrans();
+        try {
+            cn.execute(QStringLiteral("CREATE TABLE VX_PRUEBA_DE_ESCRITURA (x INTEGER)"));
+        } catch (...) {
+            ignora([&] { cn.rollbackTrans(); });
+            throw;
+        }
+        cn.rollbackTrans();
+    } catch (const Error& e) {
+        if (e.errorClass() == ErrorClass::ReadOnlyFolder || e.number() == err::DiskFull) throw;
+    }
+}
+
 Tras reaccionEnFaseDeApertura(const Procedure& p, const Error& e) {
     PlatformContext& c = ctx();
+    if (e.number() == err::DiskFull) {
+        if (MsgBox(textoDiscoLleno(CarpetaDeLaBD(c.sRutaBDLocal)), vbYesNo | vbInformation) == vbYes)
+            return Tras::Reintentar;
+        registraYTermina(p, e);
+    }
     switch (e.errorClass()) {
         case ErrorClass::Locked:
             MsgBox("El Sistema Veltrano está en proceso de mantenimiento." + kCrLf + kCrLf +
@@ -169,6 +198,7 @@ bool connLocalLocal() {
                     if (services().clock) services().clock->doEvents();
                 cn->confirmIntegrity();
                 cn->execute("SELECT Plataforma FROM TBL_PARAMETROS;");
+                pruebaLaEscritura(*cn);
                 result = true;
                 return;
             }
@@ -199,6 +229,7 @@ bool connLocalLocal() {
             p.step(140);
             cn->setConnectionString(CadenaDeConexionJet(files::resolve(c.sRutaBDLocal), credenciales().passwordBD()));
             cn->setMode(db::adModeShareDenyNone);
+            const bool inicial = c.bConexionInicial;
             if (c.bConexionInicial) {
                 // The first open of the run gives up after 5 seconds. Its integrity check,
                 // which grows with the file, runs while the splash is up.
@@ -216,6 +247,8 @@ bool connLocalLocal() {
             while (!cn->openFinished(20))
                 if (services().clock) services().clock->doEvents();
             cn->open();
+            // The start-up's open waits for no check; the login's own pass (above) makes it.
+            if (!inicial) pruebaLaEscritura(*cn);
             result = true;
         });
         if (ok && (result || encontrado)) return result;

@@ -6,6 +6,9 @@
 #include "maintenance/UsbUnidades.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/SafeDir.h"
+
+#include <QFile>
 
 namespace vx {
 namespace {
@@ -27,7 +30,14 @@ QString CarpetaDePublicidad(const QString& rutaBD) {
 
 void CopiaArchivosDePublicidad(const QString& rutaBD) {
     Procedure p(QStringLiteral("FrmLogIn"), QStringLiteral("CopiaArchivosDePublicidad"));
-    const QString origen = CarpetaDePublicidadUSB(estadoUSB().sUnidadUSB);
+    const QString unidad = estadoUSB().sUnidadUSB;
+    const QString origen = CarpetaDePublicidadUSB(unidad);
+    // The device's folder below its root, walked without following a link and on the
+    // device itself: a link on the stick never brings (nor removes) files from elsewhere.
+    const QString relativa = origen.mid(unidad.size() + 1);
+    auto delDispositivo = [&](const QString& carpeta) {
+        return files::SafeDir::open(unidad).below(carpeta, true);
+    };
     // A file that could not be copied keeps the device folder, so the next import
     // brings it again; links and special files are never copied and hold nothing back.
     bool completos = true;
@@ -39,7 +49,7 @@ void CopiaArchivosDePublicidad(const QString& rutaBD) {
         if (!files::folderExists(destino)) files::createFolder(destino);
         p.step(120);
         files::copyFolderFiles(
-            origen, destino, [] { doEvents(); },
+            delDispositivo(relativa), files::SafeDir::open(destino), [] { doEvents(); },
             [&](const QString&, const Error& motivo, bool datosSinCopiar) {
                 p.log(motivo);
                 if (datosSinCopiar) completos = false;
@@ -47,8 +57,9 @@ void CopiaArchivosDePublicidad(const QString& rutaBD) {
     });
     if (!copiados || !completos || !files::folderExists(origen)) return;
     p.step(130);
-    ignoraFallas([&] { files::deleteFile(origen + QStringLiteral("/*")); });
-    ignoraFallas([&] { files::deleteFolder(origen); });
+    ignoraFallas([&] {
+        delDispositivo(files::folderOf(relativa)).removeTree(QFile::encodeName(files::nameOf(relativa)));
+    });
 }
 
 }  // namespace vx

@@ -1,9 +1,5 @@
 #include "maintenance/Repair.h"
 
-#include <cstdio>
-
-#include <QFile>
-
 #include "core/Dialogs.h"
 #include "core/PlatformContext.h"
 #include "core/Procedure.h"
@@ -15,6 +11,7 @@
 #include "maintenance/RepairView.h"
 #include "maintenance/Salvage.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
@@ -39,10 +36,12 @@ void borraSiExiste(const QString& archivo) {
     });
 }
 
-// Puts the rebuilt file in the database's place in one step.
-void ocupaElLugar(const QString& reconstruida, const QString& base) {
-    if (std::rename(QFile::encodeName(reconstruida).constData(), QFile::encodeName(base).constData()) != 0) {
-        const QString texto = QStringLiteral("No se pudo colocar la base de datos reconstruida en ") + base;
+// Puts the rebuilt file in the database's place in one step, with the group and mode
+// the database had: the other members of the group keep their access.
+void ocupaElLugar(const QString& reconstruida, const QString& base, const atomic::Sharing& comoLaBase) {
+    if (const atomic::Result r = atomic::publishFile(reconstruida, base, comoLaBase); !r.ok()) {
+        const QString texto = QStringLiteral("No se pudo colocar la base de datos reconstruida en ") + base +
+                              QStringLiteral(": ") + r.reason;
         throw Error(err::PermissionDenied, texto, ErrorClass::ReadOnlyFolder);
     }
 }
@@ -76,6 +75,7 @@ private:
     Procedure p_;
     ArchivosDeLaBD a_;
     QString primera_, segunda_, contrasenaOrigen_;
+    atomic::Sharing comoLaBase_;   // the database's group and mode, for the file that replaces it
     bool danadaGuardada_ = false;  // "VXDBMSLOCALDAÑADA.MDB" holds the damaged database
     bool reconstruida_ = false;    // the rebuilt file is in the database's place
     bool terminado_ = false;       // back to the panel
@@ -132,6 +132,7 @@ private:
         // The damaged file is removed only once its copy is complete.
         p_.step(150);
         if (ctx().cnLocalBD && ctx().cnLocalBD->isOpen()) SinImportarFallas([] { ctx().cnLocalBD->close(); });
+        comoLaBase_ = atomic::sharingOf(files::resolve(a_.base));
         files::copyFile(a_.base, a_.danadaMdb, true);
         danadaGuardada_ = true;
         borraSiExiste(a_.base);
@@ -147,7 +148,7 @@ private:
         borraSiExiste(a_.reconstruida);
         salvageDatabase(a_.danadaMdb, contrasenaOrigen_, a_.reconstruida, primera_,
                         [] { services().clock->doEvents(); });
-        ocupaElLugar(a_.reconstruida, a_.base);
+        ocupaElLugar(a_.reconstruida, a_.base, comoLaBase_);
     }
 
     // Step 9: the damaged database as it was, and the companion file in the working
@@ -208,7 +209,8 @@ private:
         const Error e = *p_.failure();
         SinImportarFallas([&] { strip_.hide(); });
         if (danadaGuardada_ && !reconstruida_) {
-            if (SinImportarFallas([&] { files::copyFile(a_.danadaMdb, a_.base, true); })) borraSiExiste(a_.danadaMdb);
+            if (SinImportarFallas([&] { files::copyFile(a_.danadaMdb, a_.base, true, comoLaBase_); }))
+                borraSiExiste(a_.danadaMdb);
         }
         MsgBox(textoDeSoloLectura(a_.carpeta), vbInformation);
         p_.log(e);

@@ -12,6 +12,7 @@
 #include "maintenance/RepairFiles.h"
 #include "maintenance/RepairView.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
@@ -141,7 +142,8 @@ void ProcesoDeActualizacionDeBaseDeDatos(const UpgradeOptions& options) {
         strip.set(82);
         SinImportarFallas([&] { files::setReadOnly(a.base, false); });
         strip.set(83);
-        files::copyFile(a.nueva, a.base, true);
+        // The new file keeps the group and mode of the one it replaces.
+        files::copyFile(a.nueva, a.base, true, atomic::sharingOf(files::resolve(a.base)));
         strip.set(84);
         // Rows the new version refused live on only in the copy of the old database.
         if (filasOmitidas == 0)

@@ -1,7 +1,9 @@
 // "Actualizar desde USB": the platform database prepared on the chosen drive replaces
 // the local one.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include <QFile>
 #include <QUuid>
@@ -16,7 +18,9 @@
 #include "maintenance/SincronizacionUSB.h"
 #include "maintenance/UsbUnidades.h"
 #include "platform/Convert.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Files.h"
+#include "platform/SafeDir.h"
 #include "platform/Settings.h"
 
 namespace vx {
@@ -37,19 +41,33 @@ void abre(db::Connection& cn, const QString& ruta) {
 
 // The new database is complete beside the old one: one rename puts it in place, so
 // the old file is either intact or replaced, never half written.
+// The new file takes the old one's group and mode, so that the other members keep
+// their access.
 void reemplaza(const QString& nuevo, const QString& destino) {
     const QString real = files::resolve(destino);
-    if (files::exists(real)) {
-        if (files::isReadOnly(real)) throw Error(err::PermissionDenied, "Permiso denegado: " + destino);
-        QFile::setPermissions(nuevo, QFile::permissions(real));  // the old file's sharing stays
-    }
-    if (std::rename(QFile::encodeName(nuevo).constData(), QFile::encodeName(real).constData()) != 0) {
-        const int e = errno;
+    if (files::exists(real) && files::isReadOnly(real)) throw Error(err::PermissionDenied, "Permiso denegado: " + destino);
+    const atomic::Result hecho = atomic::publishFile(nuevo, real, atomic::sharingOf(real));
+    if (!hecho.ok()) {
+        const int e = hecho.errnum;
         const int numero = (e == EACCES || e == EPERM || e == EROFS) ? err::PermissionDenied
                            : e == ENOENT                            ? err::PathNotFound
                                                                     : err::PathFileAccess;
-        throw Error(numero, "No se pudo reemplazar " + destino + ": " + QString::fromLocal8Bit(strerror(e)));
+        throw Error(numero, "No se pudo reemplazar " + destino + ": " + hecho.reason);
     }
+}
+
+// Names of the regular files in the device's folder, in name order as a listing gives them.
+QStringList basesDelDispositivo(const files::SafeDir& carpeta) {
+    QStringList nombres;
+    for (const QByteArray& nombre : carpeta.names()) {
+        struct stat st;
+        if (carpeta.entryInfo(nombre, st) && S_ISREG(st.st_mode)) nombres << QFile::decodeName(nombre);
+    }
+    std::sort(nombres.begin(), nombres.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return nombres;
 }
 
 // A temporary file next to the database, removed unless it became the database.
@@ -124,11 +142,15 @@ void SincronizacionUSB::cmdCopiar_Click() {
         }
 
         p.step(120);
-        const QStringList archivos = files::listFiles(carpeta);
+        // The device's folder below its root, never through a link and only on the
+        // device itself.
+        const files::SafeDir enElDispositivo =
+            files::SafeDir::open(unidad).below(carpeta.mid(unidad.size() + 1), true);
+        const QStringList archivos = basesDelDispositivo(enElDispositivo);
         QString archivoUSB;
         for (int i = 1; i <= archivos.size() && archivoUSB.isEmpty(); ++i) {
             if (lv) lv->setProgress(CInt(double(i) / double(archivos.size()) * 70.0 + 20.0));
-            if (EsNombreDeBaseUSB(archivos.at(i - 1))) archivoUSB = carpeta + QLatin1Char('/') + archivos.at(i - 1);
+            if (EsNombreDeBaseUSB(archivos.at(i - 1))) archivoUSB = archivos.at(i - 1);
         }
         if (archivoUSB.isEmpty()) {
             p.step(130);
@@ -138,29 +160,38 @@ void SincronizacionUSB::cmdCopiar_Click() {
             return;
         }
 
-        // Only a database prepared as a portable update may replace the local one.
         p.step(200);
         if (c.cnLocalBD) cierra(*c.cnLocalBD);
+
+        // The device's file is read once, into a file of this user beside the old
+        // database; what is checked is that copy, and only that copy is used: the device
+        // cannot change between the check and the use.
+        p.step(230);
+        ArchivoTemporal nuevo(c.sRutaBDLocal);
+        const qint64 limite = qint64(Settings::instance().intValue(setting::UsbMaxDatabaseMb)) * 1024 * 1024;
+        if (!files::copyOutOf(enElDispositivo, QFile::encodeName(archivoUSB), nuevo.ruta(), limite)) {
+            ocultaProgreso();
+            MsgBox("La Base de datos " + archivoUSB + " del dispositivo USB es más grande de lo permitido (" +
+                       QString::number(limite / (1024 * 1024)) + " MB) y no se importó.",
+                   vbInformation);
+            return;
+        }
+
+        // Only a database prepared as a portable update may replace the local one.
+        p.step(235);
         {
-            db::Connection dispositivo;
-            abre(dispositivo, archivoUSB);
-            p.step(210);
-            db::Recordset rs = dispositivo.execute(QStringLiteral("SELECT IdSinc FROM TBL_PARAMETROS"));
+            db::Connection copia;
+            abre(copia, nuevo.ruta());
+            db::Recordset rs = copia.execute(QStringLiteral("SELECT IdSinc FROM TBL_PARAMETROS"));
             if (!rs.eof() && rs["IdSinc"].text() != QLatin1String("2")) {
                 MsgBox("La Base de datos ubicada en " + kParrafo + unidad + "/Sincronizador Portable ID " +
                            c.sIdInstitucion + c.sTerminacionID + kParrafo +
                            "No corresponde a un actualizador portable Veltrano.", vbInformation);
                 End();
             }
-            p.step(220);
             rs.close();
-            dispositivo.close();
+            copia.close();
         }
-
-        // The copy and its reset are finished beside the old database before it is replaced.
-        p.step(230);
-        ArchivoTemporal nuevo(c.sRutaBDLocal);
-        files::copyFile(archivoUSB, nuevo.ruta(), false);
         p.step(240);
         {
             db::Connection cn;

@@ -95,7 +95,22 @@ bool AtomicFile::failed(int errnum) {
     return false;
 }
 
+bool AtomicFile::createTemp(mode_t mode) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_ = native(temporaryName(target_));
+        fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd_ >= 0) return true;
+        if (errno != EEXIST) {
+            temp_.clear();
+            return failed(errno);
+        }
+    }
+    temp_.clear();
+    return failed(EEXIST);
+}
+
 bool AtomicFile::open(int mode) {
+    if (mode == kSharedMode) return open(sharingOf(target_));
     discard();
     errnum_ = 0;
     // A link keeps pointing where it did: its target is the file replaced.
@@ -107,21 +122,17 @@ bool AtomicFile::open(int mode) {
     }
     // Created with the final bits (less the umask) so that the file never has wider
     // rights than asked, not even briefly; an explicit mode is then set exactly.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_ = native(temporaryName(target_));
-        fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                     mode == kKeepMode ? 0666 : mode_t(mode & 0777));
-        if (fd_ >= 0) break;
-        if (errno != EEXIST) {
-            temp_.clear();
-            return failed(errno);
-        }
-    }
-    if (fd_ < 0) {
-        temp_.clear();
-        return failed(EEXIST);
-    }
+    if (!createTemp(mode == kKeepMode ? 0666 : mode_t(mode & 0777))) return false;
     if (mode != kKeepMode && ::fchmod(fd_, mode_t(mode)) != 0) return failed(errno);
+    return true;
+}
+
+bool AtomicFile::open(const Sharing& sharing) {
+    discard();
+    errnum_ = 0;
+    // Owner-only until the group is right: no other member may open it meanwhile.
+    if (!createTemp(0600)) return false;
+    if (const int e = applySharing(fd_, sharing)) return failed(e);
     return true;
 }
 
@@ -164,6 +175,52 @@ Result AtomicFile::result() const {
     if (!errnum_) return {};
     const QString reason = QString::fromLocal8Bit(std::strerror(errnum_));
     return {errnum_, reason, target_ + QStringLiteral(": ") + reason};
+}
+
+Sharing sharingOf(const QString& path) {
+    Sharing s;
+    struct stat st;
+    if (::stat(native(folderOf(path)).constData(), &st) == 0) s.folderGroup = st.st_gid;
+    if (::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        s.group = st.st_gid;
+        s.mode = st.st_mode & 07777;
+    } else {
+        s.group = s.folderGroup;
+        s.mode = 0660;
+    }
+    return s;
+}
+
+int applySharing(int fd, const Sharing& sharing) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    for (const gid_t group : {sharing.group, sharing.folderGroup}) {
+        if (group == gid_t(-1) || group == st.st_gid) break;
+        if (::fchown(fd, uid_t(-1), group) == 0) break;
+        if (group == sharing.folderGroup || sharing.folderGroup == gid_t(-1)) return errno;
+    }
+    // After the group: a change of group clears the set-group-ID bit.
+    return ::fchmod(fd, sharing.mode) == 0 ? 0 : errno;
+}
+
+Result publishFile(const QString& finished, const QString& target, const Sharing& sharing) {
+    auto failure = [&](int errnum) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errnum));
+        return Result{errnum, reason, target + QStringLiteral(": ") + reason};
+    };
+    const int fd = ::open(native(finished).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failure(errno);
+    struct stat st;
+    int e = 0;
+    if (::fstat(fd, &st) != 0) e = errno;
+    else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) e = EPERM;  // swapped by someone else
+    if (!e) e = applySharing(fd, sharing);
+    if (!e && ::fsync(fd) != 0) e = errno;
+    if (::close(fd) != 0 && !e) e = errno;
+    if (!e && ::rename(native(finished).constData(), native(target).constData()) != 0) e = errno;
+    if (e) return failure(e);
+    syncFolder(folderOf(target));
+    return {};
 }
 
 int modeOf(QFileDevice::Permissions p) {

@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <sys/types.h>
+
 #include <cerrno>
 
 namespace vx::atomic {
@@ -26,6 +28,33 @@ struct Result {
 // Mode bits of the new file; kKeepMode keeps those of the file it replaces (a new file
 // gets 0666 less the umask).
 inline constexpr int kKeepMode = -1;
+
+// For shared folders: the new file takes the group and mode bits of the file it
+// replaces, or the folder's group and 0660 when there is none; a link in the target's
+// place is replaced, never followed.
+inline constexpr int kSharedMode = -2;
+
+// The group and mode a file written anew in a shared folder takes.
+struct Sharing {
+    gid_t group = gid_t(-1);
+    gid_t folderGroup = gid_t(-1);  // when the file's group is not one of ours
+    mode_t mode = 0660;
+};
+
+// path's own group and mode when it is a regular file (never looked at through a
+// link), else its folder's group and 0660. Taken before a file is removed, it lets
+// its successor take them later.
+Sharing sharingOf(const QString& path);
+
+// Gives an open file that group (the folder's when the first is refused) and mode;
+// 0 or the errno of the failure.
+int applySharing(int fd, const Sharing& sharing);
+
+// Puts a file that another writer completed (the database engine) in target's place:
+// opened without following a link, used only when it is a regular file of this user,
+// given sharing, flushed to disk, then renamed over target. On a failure the old
+// target stays as it was.
+Result publishFile(const QString& finished, const QString& target, const Sharing& sharing);
 
 // Mode bits for Qt's permission flags (owner, group, others).
 int modeOf(QFileDevice::Permissions permissions);
@@ -43,8 +72,10 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file with mode (kKeepMode as for writeFile).
+    // Creates the temporary file with mode (kKeepMode, kSharedMode as for writeFile).
     bool open(int mode = kKeepMode);
+    // The same with the group and mode given (see kSharedMode).
+    bool open(const Sharing& sharing);
     bool write(const char* data, qint64 size);
     // The open temporary file, for attributes (mode, times) set before commit.
     int handle() const { return fd_; }
@@ -59,6 +90,7 @@ public:
 
 private:
     bool failed(int errnum);
+    bool createTemp(mode_t mode);
 
     QString target_;
     QByteArray temp_;

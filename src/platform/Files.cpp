@@ -15,6 +15,7 @@
 
 #include "platform/AtomicWrite.h"
 #include "platform/Error.h"
+#include "platform/SafeDir.h"
 
 namespace vx::files {
 namespace {
@@ -58,7 +59,8 @@ ErrorClass errorClass(int number, int errnum) {
 }
 
 [[noreturn]] void fail(int number, const QString& path, int errnum = 0) {
-    throw Error(number, errorText(number) + QStringLiteral(" (") + path + ')', errorClass(number, errnum));
+    // Names come from folders others write: they must not forge lines in the error log.
+    throw Error(number, errorText(number) + QStringLiteral(" (") + printable(path) + ')', errorClass(number, errnum));
 }
 
 // A missing file is 53 while its folder exists, else 76.
@@ -291,7 +293,8 @@ bool exists(const QString& path) {
 
 bool folderExists(const QString& path) { return !path.isEmpty() && isFolder(resolve(path)); }
 
-void copyFile(const QString& source, const QString& destination, bool overwrite) {
+void copyFile(const QString& source, const QString& destination, bool overwrite,
+              const std::optional<atomic::Sharing>& shared) {
     const QString src = resolve(source);
     QString dst = resolve(destination);
     if (dst.endsWith('/')) {
@@ -317,7 +320,7 @@ void copyFile(const QString& source, const QString& destination, bool overwrite)
     }
 
     atomic::AtomicFile out(dst);
-    if (!out.open(int(srcSt.st_mode & 07777))) failErrno(out.error(), destination);
+    if (!(shared ? out.open(*shared) : out.open(int(srcSt.st_mode & 07777)))) failErrno(out.error(), destination);
 
     char buffer[1 << 16];
     for (;;) {
@@ -340,15 +343,14 @@ void copyFile(const QString& source, const QString& destination, bool overwrite)
 
 void copyFolderFiles(const QString& source, const QString& destination, const std::function<void()>& beforeEach,
                      const SkippedEntry& skipped) {
-    const QString src = resolve(source);
-    const QString dst = resolve(destination);
-    Fd srcDir(::open(native(src).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (srcDir.get() < 0) failErrno(errno, source);
-    Fd dstDir(::open(native(dst).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dstDir.get() < 0) failErrno(errno, destination);
-    QList<QByteArray> names;
-    int errnum = 0;
-    if (!readFolderRaw(native(src), names, errnum)) failErrno(errnum, source);
+    copyFolderFiles(SafeDir::open(source), SafeDir::open(destination), beforeEach, skipped);
+}
+
+void copyFolderFiles(const SafeDir& srcDir, const SafeDir& dstDir, const std::function<void()>& beforeEach,
+                     const SkippedEntry& skipped) {
+    const QList<QByteArray> names = srcDir.names();
+    const QString& source = srcDir.path();
+    const QString& destination = dstDir.path();
 
     for (const QByteArray& name : names) {
         if (beforeEach) beforeEach();
@@ -359,10 +361,10 @@ void copyFolderFiles(const QString& source, const QString& destination, const st
             if (skipped) skipped(shown, why, dataLeftBehind);
         };
         const Error notAFile(err::PathFileAccess,
-                             QStringLiteral("No es un archivo normal; no se copió (") + from + ')');
+                             QStringLiteral("No es un archivo normal; no se copió (") + printable(from) + ')');
 
         struct stat st;
-        if (::fstatat(srcDir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!srcDir.entryInfo(name, st)) {
             skip(errorFor(errno, from), true);
             continue;
         }
@@ -372,26 +374,27 @@ void copyFolderFiles(const QString& source, const QString& destination, const st
             continue;
         }
         // O_NOFOLLOW and the check on the open file: the entry cannot be swapped for a
-        // link or a device between the look and the open.
-        Fd in(::openat(srcDir.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (in.get() < 0) {
-            if (errno == ELOOP) skip(notAFile, false);
+        // link or a device between the look and the open. A file of another device
+        // (mounted over an entry) is not the folder's.
+        UniqueFd in = srcDir.openRegular(name);
+        if (!in.valid()) {
+            if (errno == ELOOP || errno == EINVAL) skip(notAFile, false);
             else skip(errorFor(errno, from), true);
             continue;
         }
-        if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(in.get(), &st) != 0 || st.st_dev != srcDir.info().st_dev) {
             skip(notAFile, false);
             continue;
         }
         struct stat old;
-        if (::fstatat(dstDir.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (dstDir.entryInfo(name, old) &&
             (S_ISDIR(old.st_mode) || (S_ISREG(old.st_mode) && readOnlyMode(old.st_mode)))) {
             skip(errorFor(EACCES, to), true);
             continue;
         }
 
         QByteArray temp;
-        Fd out(createTemp(dstDir.get(), temp, 0664));
+        Fd out(createTemp(dstDir.fd(), temp, 0664));
         if (out.get() < 0) {
             skip(errorFor(errno, to), true);
             continue;
@@ -415,13 +418,61 @@ void copyFolderFiles(const QString& source, const QString& destination, const st
         }
         if (!failure && ::fsync(out.get()) != 0) failure = errno;
         if (!failure && ::close(out.release()) != 0) failure = errno;
-        if (!failure && ::renameat(dstDir.get(), temp.constData(), dstDir.get(), name.constData()) != 0) failure = errno;
+        if (!failure && ::renameat(dstDir.fd(), temp.constData(), dstDir.fd(), name.constData()) != 0) failure = errno;
         if (failure) {
             out.reset();
-            ::unlinkat(dstDir.get(), temp.constData(), 0);
+            ::unlinkat(dstDir.fd(), temp.constData(), 0);
             skip(errorFor(failure, failedPath), true);
         }
     }
+}
+
+bool copyOutOf(const SafeDir& from, const QByteArray& name, const QString& destination, qint64 maxBytes) {
+    const QString shown = from.pathOf(name);
+    UniqueFd in = from.openRegular(name);
+    if (!in.valid()) failErrno(errno == EINVAL ? ELOOP : errno, shown);
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0) failErrno(errno, shown);
+    if (st.st_dev != from.info().st_dev) failErrno(EXDEV, shown);
+    if (st.st_size > maxBytes) return false;
+
+    const QByteArray target = native(destination);
+    Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) failErrno(errno, destination);
+    int failure = 0;
+    QString failedPath = destination;
+    bool tooLarge = false;
+    qint64 total = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        // The file may grow while it is read: the limit holds for what is read.
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failure = errno;
+            failedPath = shown;
+            break;
+        }
+        total += n;
+        if (total > maxBytes) {
+            tooLarge = true;
+            break;
+        }
+        if (!writeAll(out.get(), buffer, n)) {
+            failure = errno;
+            break;
+        }
+    }
+    if (!failure && !tooLarge && ::fsync(out.get()) != 0) failure = errno;
+    if (!failure && !tooLarge && ::close(out.release()) != 0) failure = errno;
+    if (failure || tooLarge) {
+        out.reset();
+        ::unlink(target.constData());
+        if (failure) failErrno(failure, failedPath);
+        return false;
+    }
+    return true;
 }
 
 void deleteFile(const QString& path, bool force) {
@@ -485,6 +536,10 @@ void setReadOnly(const QString& path, bool readOnly) {
     const mode_t mode = readOnly ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
     if (::chmod(native(real).constData(), mode & 07777) != 0) failErrno(errno, path);
 }
+
+Error errorForErrno(int errnum, const QString& path) { return errorFor(errnum, path); }
+
+void failWithErrno(int errnum, const QString& path) { failErrno(errnum, path); }
 
 QStringList listFiles(const QString& folder, const QString& pattern) { return entries(folder, false, pattern); }
 

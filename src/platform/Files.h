@@ -9,10 +9,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
+#include "platform/AtomicWrite.h"
 #include "platform/Error.h"
 
 namespace vx::files {
+
+class SafeDir;
 
 // The path in the spelling found on disk. Components that exist in another letter
 // case take that spelling; from the first component that does not exist at all the
@@ -27,8 +31,10 @@ bool folderExists(const QString& path);  // an existing folder
 // destination stays intact. Mode bits and modification time follow the source, as a
 // Windows copy keeps attributes. A destination ending in '/' is a folder to copy into.
 // Without overwrite an existing destination is error 58; a read-only destination is
-// error 70 either way.
-void copyFile(const QString& source, const QString& destination, bool overwrite);
+// error 70 either way. With shared the copy takes that group and mode instead (a copy
+// into a folder the group shares; see atomic::kSharedMode).
+void copyFile(const QString& source, const QString& destination, bool overwrite,
+              const std::optional<atomic::Sharing>& shared = std::nullopt);
 
 // Copies the regular files directly in the folder source into the folder destination
 // under the same names, taken byte for byte as the file system holds them (a name that
@@ -40,8 +46,19 @@ void copyFile(const QString& source, const QString& destination, bool overwrite)
 // and whether it was a regular file whose data stayed behind. beforeEach runs before
 // every entry. A folder that cannot be opened throws as usual.
 using SkippedEntry = std::function<void(const QString& name, const Error& reason, bool dataLeftBehind)>;
+// Both folders are opened without following a link (see SafeDir); the second form
+// copies between folders already open, and a file of another device than source's
+// is left out as not a regular file.
 void copyFolderFiles(const QString& source, const QString& destination, const std::function<void()>& beforeEach,
                      const SkippedEntry& skipped);
+void copyFolderFiles(const SafeDir& source, const SafeDir& destination, const std::function<void()>& beforeEach,
+                     const SkippedEntry& skipped);
+
+// Copies the regular file name of the open folder from into the new file destination,
+// created owner-only (an existing destination is error 58): one read through from's
+// handle, never through a link, and only from from's own device. False, with nothing
+// left behind, when the file holds more than maxBytes; other failures throw.
+bool copyOutOf(const SafeDir& from, const QByteArray& name, const QString& destination, qint64 maxBytes);
 
 // Deletes one file, or every file matching a wildcard ('*', '?', any letter case) in
 // the last component. Read-only files fail with error 70 unless force is set. A name
@@ -65,6 +82,10 @@ void setReadOnly(const QString& path, bool readOnly);
 // regard to letter case; pattern is a wildcard as for deleteFile (empty: all).
 QStringList listFiles(const QString& folder, const QString& pattern = QString());
 QStringList listFolders(const QString& folder);
+
+// The vx::Error a failed system call on path is reported with (errno to number and class).
+Error errorForErrno(int errnum, const QString& path);
+[[noreturn]] void failWithErrno(int errnum, const QString& path);
 
 // The folder part and the name part of a path ("a/b/c.txt" -> "a/b", "c.txt").
 QString folderOf(const QString& path);

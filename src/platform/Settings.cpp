@@ -40,6 +40,8 @@ const QList<SettingDef>& settingDefinitions() {
         {setting::FontFolder, "", false, "folder for fonts (empty: the user font folder)"},
         {setting::MachineIdFile, "", false,
          "file whose first line identifies this machine (empty: the system's machine id)"},
+        {setting::UsbMaxDatabaseMb, "1024", false,
+         "largest database in MB that the import from a USB device accepts"},
     };
     return defs;
 }

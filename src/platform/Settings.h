@@ -26,6 +26,7 @@ inline constexpr const char* UpdatePublicKey = "update/public_key";
 inline constexpr const char* ComponentFolder = "workstation/component_folder";
 inline constexpr const char* FontFolder = "workstation/font_folder";
 inline constexpr const char* MachineIdFile = "workstation/machine_id_file";
+inline constexpr const char* UsbMaxDatabaseMb = "usb/max_database_mb";
 }  // namespace setting
 
 struct SettingDef {

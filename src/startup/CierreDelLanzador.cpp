@@ -3,16 +3,17 @@
 #include "core/PlatformContext.h"
 #include "login/Sesion.h"
 #include "platform/AppPaths.h"
-#include "platform/Files.h"
+#include "platform/SafeDir.h"
 #include "platform/ProgramEnd.h"
 
 namespace vx {
 namespace {
 
-void vaciaLaCarpeta(const QString& carpeta) {
-    ignora([&] {
-        if (files::folderExists(carpeta)) files::deleteFile(carpeta + QStringLiteral("/*"), true);
-    });
+// Working folders that others may have written: each is opened below the user's data
+// folder without following a link, and only its own entries go (a link, never what it
+// names).
+void vaciaLaCarpeta(const QString& relativa) {
+    ignora([&] { files::SafeDir::open(userDataFolder()).below(relativa).removeFiles(); });
 }
 
 }  // namespace
@@ -21,8 +22,8 @@ void CierraElLanzador() {
     if (ctx().iVersionPlataforma == 2) {
         ignora([] { CierraSesionCloudLogIn(); });
     } else {
-        vaciaLaCarpeta(userDataFolder() + QStringLiteral("/Recursos/Visor"));
-        vaciaLaCarpeta(userDataFolder() + QStringLiteral("/Recursos"));
+        vaciaLaCarpeta(QStringLiteral("Recursos/Visor"));
+        vaciaLaCarpeta(QStringLiteral("Recursos"));
     }
     End();
 }

@@ -1,6 +1,6 @@
 #include "startup/TemporalesHuerfanos.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicWrite.h"
 #include "platform/Files.h"
+#include "platform/SafeDir.h"
 #include "workstation/RegistryStore.h"
 
 namespace vx {
@@ -40,19 +41,23 @@ int BorraTemporalesHuerfanos(const QStringList& carpetas, const QDateTime& ahora
         const QString real = files::resolve(carpeta);
         if (vistas.contains(real)) continue;
         vistas << real;
-        DIR* dir = ::opendir(QFile::encodeName(real).constData());
-        if (!dir) continue;
-        while (const dirent* e = ::readdir(dir)) {
-            const QString nombre = QFile::decodeName(e->d_name);
-            if (!EsTemporalDelLanzador(nombre)) continue;
-            const QByteArray ruta = QFile::encodeName(real + QLatin1Char('/') + nombre);
+        // Shared folders: looked at and cleaned through one handle, never through a link.
+        files::SafeDir dir;
+        QList<QByteArray> nombres;
+        try {
+            dir = files::SafeDir::open(real);
+            nombres = dir.names();
+        } catch (const Error&) {
+            continue;
+        }
+        for (const QByteArray& nombre : nombres) {
+            if (!EsTemporalDelLanzador(QFile::decodeName(nombre))) continue;
             struct stat st;
             // Never a link or a folder of that name, and nothing still being written.
-            if (::lstat(ruta.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (!dir.entryInfo(nombre, st) || !S_ISREG(st.st_mode)) continue;
             if (qMax(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= limite) continue;
-            if (::unlink(ruta.constData()) == 0) ++borrados;
+            if (::unlinkat(dir.fd(), nombre.constData(), 0) == 0) ++borrados;
         }
-        ::closedir(dir);
     }
     return borrados;
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "LogFixture.h"
+#include "PlantedKinds.h"
 #include "core/ErrorLog.h"
 #include "platform/Settings.h"
 
@@ -168,6 +169,23 @@ TEST_F(ErrorLogTest, UnwritableLogReturnsQuietly) {
     EXPECT_NO_THROW(logDefault());
     EXPECT_TRUE(QFileInfo(logPath()).isDir());
     EXPECT_EQ(QDir(logPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The log's folder is shared by the group: whatever another member plants in the
+// log's place, the record goes nowhere else.
+TEST_F(ErrorLogTest, APlantedLogIsNeverWrittenThrough) {
+    for (const PlantedKind& k : kPlantedKinds) {
+        SCOPED_TRACE(k.name);
+        Elsewhere other;
+        other.plant(k, logPath());
+        EXPECT_NO_THROW(logDefault());
+        other.expectUntouched();
+        EXPECT_EQ(QFileInfo(logPath()).isSymLink(), !k.isFolder && QString(k.name) != "FIFO");
+        if (k.isFolder) QDir(logPath()).removeRecursively();
+        else QFile::remove(logPath());
+    }
+    logDefault();
+    EXPECT_TRUE(logText().startsWith("Fecha y hora: "));
 }
 
 TEST_F(ErrorLogTest, FullDiskReturnsQuietly) {

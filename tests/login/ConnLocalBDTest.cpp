@@ -19,6 +19,7 @@
 
 #include "EndsProgram.h"
 #include "LauncherFixture.h"
+#include "SmallDisk.h"
 #include "core/Dialogs.h"
 #include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
@@ -64,6 +65,11 @@ const QString kSinRed = QStringLiteral(
 QString permisosDeEscritura(const QString& carpeta) {
     return "El Servidor Veltrano está tardando en responder. Verifica los permisos de escritura de la Carpeta: " +
            carpeta + kCrLf2 + QStringLiteral("¿Deseas intentar nuevamente?");
+}
+
+QString discoLleno(const QString& carpeta) {
+    return "No hay espacio libre en el disco donde se encuentra la Base de datos Veltrano (carpeta " + carpeta +
+           "). Libera espacio en ese disco e intenta nuevamente." + kCrLf2 + "¿Deseas intentar nuevamente?";
 }
 
 struct Box {
@@ -450,6 +456,51 @@ TEST_F(ConnLocal, RetryWhenTheServerIsSlowRepeatsTheWholeResolution) {
     fakes.dialogs->pushAnswers({vbNo});
     EXPECT_TRUE(endsProgram([] { ConnLocalBD(); }));
     EXPECT_EQ(fakes.dialogs->boxes.size(), 2);
+}
+
+// ---- the login's own pass: a database that opens but cannot take the login's writes
+
+TEST_F(ConnLocal, ALoginOnAFolderTheUserCannotWriteIsToldAndRecorded) {
+    QTemporaryDir root;
+    ASSERT_EQ(chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString folder = root.path() + "/Servidor";
+    const QString db = createPlatform(folder);
+    for (const QString& f : {db, folder + "/VXDBMSLocal.mdb"})
+        ASSERT_EQ(chmod(QFile::encodeName(f).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    // The error log's folder is the user's to write.
+    ASSERT_EQ(chmod(QFile::encodeName(app.path() + "/Base de datos").constData(), 0777), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(app.path()).constData(), 0755), 0);
+
+    ctx().sRutaBDLocal = db;
+    fakes.dialogs->pushAnswers({vbNo});
+    // The start-up's open, then the login's pass.
+    const int outcome = endsInChild(
+        [] {
+            if (ConnLocalBD()) ConnLocalBD();
+        },
+        {{permisosDeEscritura(folder), 68}}, *fakes.dialogs, /*asNobody=*/true);
+    chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(loggedProcedures(), QStringList{"ConnLocalBD"});
+}
+
+TEST_F(ConnLocal, ALoginOnAFullDiskIsToldAndRecorded) {
+    test::SmallDisk disk(4096);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+    const QString folder = disk.path() + "/Servidor";
+    const QString db = createPlatform(folder);
+    ctx().sRutaBDLocal = db;
+    ASSERT_TRUE(ConnLocalBD());  // the start-up's open
+    ASSERT_TRUE(disk.fill());
+
+    fakes.dialogs->pushAnswers({vbNo});
+    EXPECT_TRUE(endsProgram([] { ConnLocalBD(); }));
+    ASSERT_EQ(fakes.dialogs->boxes.size(), 1);
+    expectBox(0, discoLleno(folder), 68);
+    // The log lies on another disk: its record is there.
+    EXPECT_EQ(loggedProcedures(), QStringList{"ConnLocalBD"});
+    ctx().cnLocalBD->close();
 }
 
 }  // namespace

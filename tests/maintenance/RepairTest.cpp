@@ -2,6 +2,10 @@
 // utility played by a script, every message word for word.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <algorithm>
 
@@ -227,6 +231,31 @@ TEST_F(RepairTest, ARebuildThatFailsPutsTheDamagedDatabaseBack) {
     EXPECT_TRUE(errorLog().contains("mnuReparar_Click"));
     EXPECT_EQ(restarts(), 0);
 }
+
+// The folder is shared by the members of a group: whoever repairs, the rebuilt file
+// (and the damaged one put back after a failed rebuild) keeps the database's group and
+// mode, so that the next member can still write it.
+class SharedRepairTest : public RepairTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SharedRepairTest, TheDatabaseKeepsItsGroupAndModeWhoeverRepairsIt) {
+    const bool rebuilt = GetParam();
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const QByteArray db = QFile::encodeName(dbPath());
+    damagedDatabase(rebuilt ? first() : QStringLiteral("una-clave-desconocida"));
+    ASSERT_EQ(::chown(db.constData(), uid_t(-1), nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(db.constData(), 0664), 0);
+
+    EXPECT_TRUE(click());
+
+    struct stat st;
+    ASSERT_EQ(::stat(db.constData(), &st), 0);
+    EXPECT_EQ(st.st_gid, nobody->pw_gid);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(fileBytes(dbPath()) == damaged_, !rebuilt);
+}
+
+INSTANTIATE_TEST_SUITE_P(RebuiltOrPutBack, SharedRepairTest, ::testing::Bool());
 
 TEST_F(RepairTest, CancelarEndsTheProgram) { EXPECT_THROW(Command2_Click(), ProgramEnd); }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include "PlantedKinds.h"
 #include "UsbFixture.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
@@ -183,6 +184,62 @@ TEST_F(UsbImportacion, FilesThatDoNotMatchAreSkippedWhileTheProgressAdvances) {
     EXPECT_EQ(view.progress, (QList<int>{20, 38, 55, 72, 90}));
     EXPECT_FALSE(view.progressShown);
     EXPECT_EQ(digest(db.platformPath()), before);
+}
+
+// Only a regular file of the stick's own folder is imported: a link to a prepared
+// database elsewhere (or any other planted kind under the database's name) is not one.
+TEST_F(UsbImportacion, APlantedDatabaseOnTheDeviceIsNotImported) {
+    const QString elsewhere = prepareUpdate(addDrive(QStringLiteral("OTRA")));
+    const QString folder = root + QStringLiteral("/Actualizador Portable ") + id();
+    const QString name = folder + QStringLiteral("/BDVX2024-03-15.VXX");
+    const QString kNoValida =
+        "En la ubicación " + root + "/ no se encontró una Base de datos Veltrano válida para este proceso.";
+    files::createFolder(folder);
+    choose();
+    db.closeConnections();
+    const QByteArray before = digest(db.platformPath());
+    for (const PlantedKind& k : kPlantedKinds) {
+        SCOPED_TRACE(k.name);
+        Elsewhere other;
+        QFile::remove(name);
+        QDir(name).removeRecursively();
+        other.plant(k, name);
+        fakes.dialogs->clear();
+
+        usb.cmdCopiar_Click();
+
+        ASSERT_EQ(fakes.dialogs->boxes.size(), 1);
+        EXPECT_EQ(fakes.dialogs->lastBox().text, kNoValida);
+        other.expectUntouched();
+    }
+    QFile::remove(name);
+    ASSERT_TRUE(QFile::link(elsewhere, name));
+    fakes.dialogs->clear();
+    usb.cmdCopiar_Click();
+    ASSERT_EQ(fakes.dialogs->boxes.size(), 1);
+    EXPECT_EQ(fakes.dialogs->lastBox().text, kNoValida);
+    EXPECT_EQ(digest(db.platformPath()), before);
+    EXPECT_EQ(entries(db.platformFolder()), QStringList{QStringLiteral("VXDBMSLocal.vxx")});
+}
+
+// The size is judged on the copy read from the device, against a setting.
+TEST_F(UsbImportacion, ADatabaseLargerThanTheLimitIsRefused) {
+    const QString update = prepareUpdate(root);
+    choose();
+    db.closeConnections();
+    const QByteArray before = digest(db.platformPath());
+    Settings::instance().set(QString::fromLatin1(setting::UsbMaxDatabaseMb), QStringLiteral("0"));
+
+    usb.cmdCopiar_Click();
+
+    ASSERT_EQ(fakes.dialogs->boxes.size(), 1);
+    EXPECT_EQ(fakes.dialogs->lastBox().text,
+              "La Base de datos " + QFileInfo(update).fileName() +
+                  " del dispositivo USB es más grande de lo permitido (0 MB) y no se importó.");
+    EXPECT_EQ(digest(db.platformPath()), before);
+    EXPECT_EQ(entries(db.platformFolder()), QStringList{QStringLiteral("VXDBMSLocal.vxx")});
+    EXPECT_TRUE(fakes.shell->calls.isEmpty());
+    EXPECT_FALSE(view.progressShown);
 }
 
 TEST_F(UsbImportacion, DatabaseNameRule) {

@@ -1,4 +1,5 @@
 // Advertising files carried by the USB device.
+#include "PlantedKinds.h"
 #include "UsbFixture.h"
 #include "maintenance/Publicidad.h"
 #include "platform/Files.h"
@@ -139,6 +140,45 @@ TEST_F(UsbPublicidad, AHostileDeviceFolderYieldsOnlyPlainCopiesOfItsOwnFiles) {
     EXPECT_EQ(read(secreto), QByteArray("solo del usuario"));
     EXPECT_EQ(loggedProcedures(), (QStringList{QStringLiteral("CopiaArchivosDePublicidad"),
                                                QStringLiteral("CopiaArchivosDePublicidad")}));
+}
+
+// A stick's folder, or the shared folder it is copied into, planted by someone: nothing
+// is taken from, written into or removed from a folder elsewhere.
+TEST_F(UsbPublicidad, APlantedFolderOnEitherSideReachesNothingElsewhere) {
+    for (const bool onTheDevice : {true, false}) {
+        for (const PlantedKind& k : kPlantedKinds) {
+            if (k.isFolder) continue;
+            SCOPED_TRACE(std::string(onTheDevice ? "device: " : "shared: ") + k.name);
+            Elsewhere other;
+            // Links first: removing a folder through one would reach elsewhere.
+            QFile::remove(source);
+            QFile::remove(destination);
+            QDir(source).removeRecursively();
+            QDir(destination).removeRecursively();
+            if (onTheDevice) {
+                other.plant(k, source);
+            } else {
+                write(source + "/anuncio.jpg", "nuevo");
+                other.plant(k, destination);
+            }
+
+            CopiaArchivosDePublicidad(db.platformPath());
+
+            other.expectUntouched();
+            if (!onTheDevice) EXPECT_TRUE(QFileInfo::exists(source + "/anuncio.jpg"));  // kept for another try
+        }
+    }
+}
+
+// A name is shown in the error log as a visible escape, never as a line of its own.
+TEST_F(UsbPublicidad, ControlCharactersOfANameAreEscapedInTheLog) {
+    QDir().mkpath(source);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(source + "/a\nNúmero del error: 0.jpg").constData(), 0666), 0);
+
+    CopiaArchivosDePublicidad(db.platformPath());
+
+    EXPECT_TRUE(logText().contains("a\\x0aNúmero del error: 0.jpg")) << logText().toStdString();
+    EXPECT_FALSE(logText().contains("\nNúmero del error: 0.jpg"));
 }
 
 TEST(UsbPublicidadCarpeta, OnlyTheExactFileNameIsReplaced) {
