@@ -212,7 +212,7 @@ TEST_F(UsbImportacion, APlantedDatabaseOnTheDeviceIsNotImported) {
         EXPECT_EQ(fakes.dialogs->lastBox().text, kNoValida);
         other.expectUntouched();
     }
-    QFile::remove(name);
+    QDir(name).removeRecursively();  // the last kind was a folder
     ASSERT_TRUE(QFile::link(elsewhere, name));
     fakes.dialogs->clear();
     usb.cmdCopiar_Click();

@@ -165,7 +165,9 @@ TEST_F(UsbPublicidad, APlantedFolderOnEitherSideReachesNothingElsewhere) {
             CopiaArchivosDePublicidad(db.platformPath());
 
             other.expectUntouched();
-            if (!onTheDevice) EXPECT_TRUE(QFileInfo::exists(source + "/anuncio.jpg"));  // kept for another try
+            if (!onTheDevice) {
+                EXPECT_TRUE(QFileInfo::exists(source + "/anuncio.jpg"));  // kept for another try
+            }
         }
     }
 }

@@ -50,7 +50,9 @@ TEST_F(CierreCompartido, APlantedVisorOrEntryInsideItNeverEmptiesAnotherFolder) 
         other.expectUntouched();
         // A link in Recursos goes as a link; the real folder is emptied of its own entries.
         EXPECT_EQ(entradas("Recursos"), k.isFolder ? QStringList{"Visor"} : QStringList());
-        if (k.isFolder) EXPECT_EQ(entradas("Recursos/Visor"), QStringList());
+        if (k.isFolder) {
+            EXPECT_EQ(entradas("Recursos/Visor"), QStringList());
+        }
     }
 }
 
