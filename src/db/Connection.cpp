@@ -1,9 +1,11 @@
 #include "db/Connection.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 
+#include "db/CommitFault.h"
 #include "db/Cursor.h"
 #include "db/DbError.h"
 #include "db/Engine.h"
@@ -25,6 +27,7 @@ struct StatementFault {
     int counted = 0;
     QString onConnection;
     std::optional<vx::Error> error;
+    std::function<void()> afterCommit;  // loseCommitAnswer: what else happens before the answer
 };
 
 StatementFault& statementFault() {
@@ -39,11 +42,17 @@ StatementFault& commitAnswerFault() {
 
 bool commitAnswerLost(const QString& connectionString) {
     StatementFault& f = commitAnswerFault();
-    std::lock_guard lock(f.mutex);
-    if (f.remaining == 0) return false;
-    if (!f.onConnection.isEmpty() && !connectionString.contains(f.onConnection)) return false;
-    ++f.counted;
-    return --f.remaining == 0;
+    std::function<void()> meanwhile;
+    {
+        std::lock_guard lock(f.mutex);
+        if (f.remaining == 0) return false;
+        if (!f.onConnection.isEmpty() && !connectionString.contains(f.onConnection)) return false;
+        ++f.counted;
+        if (--f.remaining != 0) return false;
+        meanwhile = std::move(f.afterCommit);
+    }
+    if (meanwhile) meanwhile();
+    return true;
 }
 
 void countStatement(const QString& connectionString) {
@@ -66,12 +75,15 @@ void failStatement(int nth, const vx::Error& error, const QString& onConnection)
     f.error = error;
 }
 
-void loseCommitAnswer(int nth, const QString& onConnection) {
+void loseCommitAnswer(int nth, const QString& onConnection) { loseCommitAnswerAfter(nth, onConnection, {}); }
+
+void loseCommitAnswerAfter(int nth, const QString& onConnection, std::function<void()> meanwhile) {
     StatementFault& f = commitAnswerFault();
     std::lock_guard lock(f.mutex);
     f.remaining = nth > 0 ? nth : 0;
     f.counted = 0;
     f.onConnection = onConnection;
+    f.afterCommit = std::move(meanwhile);
 }
 
 int statementsCounted() {

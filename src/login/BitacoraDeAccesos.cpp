@@ -19,6 +19,7 @@ struct EscrituraEnCurso {
     qint64 xid = 0;
     int pid = 0;
     bool commitEnviado = false;
+    QString institucion, usuario, fila;  // fila: the row's own xmin (a statement's savepoint)
 };
 
 QString estadoDeLaTransaccion(db::Connection& cn, qint64 xid) {
@@ -28,11 +29,18 @@ QString estadoDeLaTransaccion(db::Connection& cn, qint64 xid) {
 
 // True when the row of the transaction is on the server. A transaction still open there
 // (the server has not noticed the lost line yet) is ended first: until then its COMMIT
-// may still arrive, and writing the row again could double it. A server that never saw
-// the transaction (a standby promoted meanwhile) refuses the question; the row is then
-// recorded as unwritten rather than risk a second one.
+// may still arrive, and writing the row again could double it. Otherwise the row itself
+// answers, found by the transaction that inserted it: after a failover the promoted standby
+// may have given the same id to another transaction and call it committed, or never have
+// seen the id at all; either way only a row of this transaction means this login is logged.
 bool quedoEscrita(db::Connection& cn, const EscrituraEnCurso& e) {
-    QString estado = estadoDeLaTransaccion(cn, e.xid);
+    QString estado;
+    try {
+        estado = estadoDeLaTransaccion(cn, e.xid);
+    } catch (const Error& falla) {
+        if (falla.errorClass() == ErrorClass::Unreachable) throw;
+        // An id in the server's future: a server that never saw this transaction.
+    }
     if (estado == QLatin1String("in progress")) {
         // Same process and same transaction: never another login's session.
         cn.execute("SELECT pg_terminate_backend(pid, 5000) AS fin FROM pg_stat_activity "
@@ -40,12 +48,15 @@ bool quedoEscrita(db::Connection& cn, const EscrituraEnCurso& e) {
                    {e.pid, QString::number(e.xid & 0xffffffffLL)});
         estado = estadoDeLaTransaccion(cn, e.xid);
     }
-    if (estado == QLatin1String("committed")) return true;
     if (estado == QLatin1String("in progress"))
         throw Error(db::dberr::ServerUnreachable,
                     "No se pudo saber si la fila de la bitácora de accesos se grabó: la transacción " +
                         QString::number(e.xid) + " sigue abierta en el servidor.");
-    return false;  // aborted, or unknown to the server: nothing was written
+    if (estado != QLatin1String("committed")) return false;  // aborted or unknown: nothing written
+    db::Recordset rs = cn.execute("SELECT COUNT(*) AS filas FROM tbl_BitacoraDeAccesos "
+                                  "WHERE ins_ide = ? AND usu_ide = ? AND xmin::text = ?",
+                                  {e.institucion, e.usuario, e.fila});
+    return !rs.eof() && rs["filas"].toLongLong() > 0;
 }
 
 void insertaEnTransaccion(db::Connection& cn, EscrituraEnCurso& e, const QVariantList& valores) {
@@ -55,11 +66,15 @@ void insertaEnTransaccion(db::Connection& cn, EscrituraEnCurso& e, const QVarian
         db::Recordset rs = cn.execute("SELECT txid_current() AS xid, pg_backend_pid() AS pid");
         e.xid = rs["xid"].toLongLong();
         e.pid = rs["pid"].toInt();
+        e.institucion = valores.value(0).toString();
+        e.usuario = valores.value(1).toString();
         rs.close();
-        cn.execute("INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, Compilacion, Resolucion, MAC, "
-                   "NombreDeLaPC, NombreDeLaSesion ) "
-                   "VALUES(?,?,?, ?,?,?,?,?)",
-                   valores);
+        rs = cn.execute("INSERT INTO tbl_BitacoraDeAccesos (ins_ide, usu_ide, Version, Compilacion, Resolucion, MAC, "
+                        "NombreDeLaPC, NombreDeLaSesion ) "
+                        "VALUES(?,?,?, ?,?,?,?,?) RETURNING xmin::text AS fila",
+                        valores);
+        e.fila = rs.eof() ? QString() : rs["fila"].text();
+        rs.close();
         e.commitEnviado = true;
         cn.commitTrans();
     } catch (const Error&) {

@@ -4,6 +4,7 @@
 
 #include "CloudFixture.h"
 #include "core/Credenciales.h"
+#include "db/CommitFault.h"
 #include "login/Enlaces.h"
 #include "login/ServerConnections.h"
 #include "login/Sesion.h"
@@ -178,6 +179,14 @@ TEST_F(CloudValidation, AccessLogRetryNeitherLosesNorDoublesTheRow) {
         // Statements on the distributor: the transaction's id, then the insert.
         {"the insert never left", [&] { db::fault::failStatement(2, lineaPerdida, distributor); }},
         {"the commit's answer was lost", [&] { db::fault::loseCommitAnswer(1, distributor); }},
+        // What a standby promoted without the commit looks like: the id may be called
+        // committed there (given to another transaction), yet this login's row is not there.
+        {"the commit's answer was lost and its row with it",
+         [&] {
+             db::fault::loseCommitAnswerAfter(1, distributor, [&] {
+                 asSuperuser("DELETE FROM tbl_BitacoraDeAccesos WHERE Compilacion IS NOT NULL", distributor);
+             });
+         }},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
