@@ -2,7 +2,8 @@
 # A private, throw-away PostgreSQL 15 cluster for the tests and the demo.
 #
 #   pg-cluster.sh start ENVFILE [tls|plain]   create and start a cluster; write its VX_PG_* values
-#                                             (and the launcher's VX_SERVER_TLS_* overrides) to ENVFILE
+#                                             (and the launcher's VX_SERVER_TLS_* and
+#                                             VX_SERVER_ALLOWED_HOSTS overrides) to ENVFILE
 #   pg-cluster.sh stop ENVFILE                stop the cluster named in ENVFILE and remove its folder
 #   pg-cluster.sh pooler-start ENVFILE [POOL_SIZE]
 #                                 start PgBouncer in front of that cluster (TLS towards the
@@ -136,6 +137,7 @@ VX_PG_ADMIN_USER=$ADMIN_USER
 VX_PG_ADMIN_PASSWORD=$password
 VX_PG_DATA=$folder
 VX_PG_PID=$pid
+VX_SERVER_ALLOWED_HOSTS="127.0.0.1 localhost"
 EOF
   if [ "$TLS" = tls ]; then
     cat <<EOF

@@ -379,9 +379,10 @@ struct jrDownload::Transferencia {
             for (const QChar c : digitos) numerico = numerico && c.isDigit();
             bool cabe = false;
             const qint64 n = digitos.toLongLong(&cabe);
-            if (numerico && cabe && n <= kMaxBytes) longitud = n;
-            // A body beyond the 32-bit counters can never arrive whole.
-            demasiadoLargo = numerico && !(cabe && n <= kMaxBytes);
+            if (numerico && cabe && n <= limite()) longitud = n;
+            // A body beyond the 32-bit counters can never arrive whole, and one beyond the
+            // caller's limit is not wanted.
+            demasiadoLargo = numerico && !(cabe && n <= limite());
             if (d.qContentLength_) d.qContentLengthStr_ = texto;
         }
         const struct {
@@ -416,14 +417,15 @@ struct jrDownload::Transferencia {
                 temporal.reset();
                 return falla(8);
             }
-        } else if (longitud > 0) {
-            d.contenido_ = QByteArray(qsizetype(longitud), ' ');
         }
+        // Memory grows with the bytes that arrive, never with what a header announces.
         inicio = tick();
         ultimosEventos = inicio;
         if (longitud == 0) return detener();
         return true;
     }
+
+    qint64 limite() const { return d.limiteDeBytes_ > 0 ? qMin(d.limiteDeBytes_, kMaxBytes) : kMaxBytes; }
 
     bool falla(qint32 codigo) {
         codigoFinal = codigo;
@@ -458,11 +460,9 @@ struct jrDownload::Transferencia {
             dejarCorrerEventos();
             eventosAntes = false;
         }
-        if (recibidos + tam > kMaxBytes) return falla(999);
+        if (recibidos + tam > limite()) return falla(999);
         if (temporal) {
             if (temporal->write(datos, tam) != tam) return falla(8);
-        } else if (longitud >= 0) {
-            std::memcpy(d.contenido_.data() + recibidos, datos, size_t(tam));
         } else {
             d.contenido_.append(datos, qsizetype(tam));
         }
@@ -678,7 +678,8 @@ bool jrDownload::abrirPeticion(Transferencia& t) {
     opt(CURLOPT_CONNECTTIMEOUT, kSegundosConexion);
     opt(CURLOPT_LOW_SPEED_LIMIT, 1L);
     opt(CURLOPT_LOW_SPEED_TIME, kSegundosSinDatos);
-    opt(CURLOPT_TIMEOUT_MS, msEnTotal());
+    opt(CURLOPT_TIMEOUT_MS, plazoMs_ > 0 ? qMin<long>(long(qMin<qint64>(plazoMs_, std::numeric_limits<long>::max())), msEnTotal())
+                                         : msEnTotal());
     opt(CURLOPT_BUFFERSIZE, kBytesPorLectura);
     opt(CURLOPT_HEADERFUNCTION, &Transferencia::alCabecera);
     opt(CURLOPT_HEADERDATA, static_cast<void*>(&t));

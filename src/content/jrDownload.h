@@ -67,6 +67,16 @@ public:
     QString QServerStr() const { return qServerStr_; }
     QString QRequestMethodStr() const { return qRequestMethodStr_; }
 
+    // Longest body accepted, in bytes (0: no limit below the 32-bit counters'). An
+    // announced length beyond it ends the call before the body; a body that grows past it
+    // ends it there. Either fails as error 999 and keeps nothing.
+    qint64 LimiteDeBytes() const { return limiteDeBytes_; }
+    void setLimiteDeBytes(qint64 bytes) { limiteDeBytes_ = bytes > 0 ? bytes : 0; }
+    // Longest time the whole call may take, in milliseconds (0: the web/download_deadline_s
+    // setting alone); the shorter of the two applies.
+    qint64 PlazoMs() const { return plazoMs_; }
+    void setPlazoMs(qint64 ms) { plazoMs_ = ms > 0 ? ms : 0; }
+
     // 0: send the request and read the headers only; anything else: also the body.
     void Descargar(qint32 TipoAccion);
 
@@ -116,6 +126,8 @@ private:
     ProgresoHandler progreso_;
 
     qint32 bytesBloque_ = 512;
+    qint64 limiteDeBytes_ = 0;
+    qint64 plazoMs_ = 0;
     bool qContentLength_ = true;
     bool qContentType_ = false;
     bool qExpires_ = false;

@@ -128,6 +128,11 @@ void Connection::setDeferredIntegrityCheck(bool deferred) {
     deferIntegrity_ = deferred;
 }
 
+void Connection::setServerPolicy(std::optional<ServerPolicy> policy) {
+    if (isOpen()) openObject();
+    serverPolicy_ = std::move(policy);
+}
+
 Provider Connection::provider() const { return ConnectionString::parse(connectionString_).provider; }
 
 std::unique_ptr<Engine> Connection::openEngine(const Settings& s) {
@@ -136,7 +141,7 @@ std::unique_ptr<Engine> Connection::openEngine(const Settings& s) {
     if (!engine)
         fail(3706, "Provider cannot be found. It may not be properly installed.");
     engine->open(cs, OpenOptions{s.mode == adModeUnknown ? adModeShareDenyNone : s.mode, s.timeout,
-                                 s.deferIntegrity});
+                                 s.deferIntegrity, s.serverPolicy});
     return engine;
 }
 

@@ -16,8 +16,10 @@
 #include <QVariantList>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "platform/Error.h"
+#include "platform/ServerPolicy.h"
 
 #include "db/Value.h"
 
@@ -77,6 +79,10 @@ public:
     // integrity check then runs on a worker. The first statement waits for it, and a
     // damaged file fails there with the open's error and closes the connection.
     void setDeferredIntegrityCheck(bool deferred);
+    // The servers a server connection may reach and how (TLS, channel binding); without
+    // one, the process's settings decide. A tool working for another installation passes
+    // that installation's.
+    void setServerPolicy(std::optional<ServerPolicy> policy);
 
     Provider provider() const;  // from the connection string
 
@@ -116,15 +122,17 @@ private:
     std::unique_ptr<Engine> engine_;
 
     bool deferIntegrity_ = false;
+    std::optional<ServerPolicy> serverPolicy_;
 
     struct Settings {
         QString connectionString;
         int mode = 0;
         int timeout = 0;
         bool deferIntegrity = false;
+        std::optional<ServerPolicy> serverPolicy;
         bool operator==(const Settings&) const = default;
     };
-    Settings settings() const { return {connectionString_, mode_, timeout_, deferIntegrity_}; }
+    Settings settings() const { return {connectionString_, mode_, timeout_, deferIntegrity_, serverPolicy_}; }
     static std::unique_ptr<Engine> openEngine(const Settings& s);
     void dropPendingOpen();
     void startIntegrityCheck();

@@ -26,6 +26,7 @@ inline constexpr int ReadOnly = 3051;
 inline constexpr int Unrecognized = 3343;            // not a database / damaged
 inline constexpr int LoginFailed = 18456;
 inline constexpr int ServerUnreachable = 17;
+inline constexpr int RouteRefused = 10061;           // a server route that is not taken: nothing was sent
 inline constexpr int FileAlreadyExists = 58;
 }  // namespace dberr
 

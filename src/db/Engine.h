@@ -21,6 +21,8 @@ struct OpenOptions {
     // The open checks the header and the key only; the full integrity check is left to
     // deferredIntegrityCheck().
     bool deferIntegrityCheck = false;
+    // Server engines: the servers allowed and how to reach them; empty: the settings'.
+    std::optional<ServerPolicy> serverPolicy;
 };
 
 struct ColumnInfo {

@@ -11,7 +11,9 @@
 #include "db/DbError.h"
 #include "db/Dialect.h"
 #include "db/OleDate.h"
+#include "db/ServerRoute.h"
 #include "platform/LazyLibrary.h"
+#include "platform/ServerPolicy.h"
 #include "platform/Settings.h"
 
 namespace vx::db {
@@ -228,6 +230,20 @@ void PgEngine::open(const ConnectionString& cs, const OpenOptions& options) {
     }
     host_ = hostNames.join(QStringLiteral(", "));
     user_ = cs.userId;
+    ServerPolicy policy;
+    if (options.serverPolicy) {
+        policy = *options.serverPolicy;
+    } else if (QString problem; !serverPolicy(Settings::instance(), &policy, &problem)) {
+        fail(dberr::ServerUnreachable,
+             "No se intentó la conexión con el servidor de bases de datos '" + host_ + "': " + problem,
+             ErrorClass::Unreachable);
+    }
+    // Every server connection passes here: a route that is not an allowed TCP server
+    // ends before libpq sees it, the failover partner's as well.
+    allowedRoute(cs.dataSource, policy);
+    for (const ServerAddress& s : servers)
+        allowedRoute(s.port > 0 ? s.host + ',' + QString::number(s.port) : s.host, policy);
+    const ServerTls& tls = policy.tls;
     // libpq waits at least two seconds (for each host).
     const int timeout = std::max(2, options.timeoutSeconds > 0 ? options.timeoutSeconds
                                                                 : defaultConnectTimeoutSeconds);
@@ -241,27 +257,23 @@ void PgEngine::open(const ConnectionString& cs, const OpenOptions& options) {
     // Locked instead of freezing the window.
     const QByteArray sessionOptions =
         "-c DateStyle=ISO,DMY -c lock_timeout=" + QByteArray::number(timeout * 1000);
-    ServerTls tls;
-    QString tlsProblem;
-    if (!serverTls(Settings::instance(), &tls, &tlsProblem))
-        fail(dberr::ServerUnreachable,
-             "No se intentó la conexión con el servidor de bases de datos '" + host_ + "': " + tlsProblem,
-             ErrorClass::Unreachable);
     const QByteArray caFile = QFile::encodeName(tls.caFile);
     // Mode and authorities are given explicitly, so that no PGSSLMODE or
     // ~/.postgresql/root.crt of the user's account decides what is trusted. GSS
     // encryption is left out: it would be tried before TLS and has no place here.
+    // Channel binding ties the SCRAM login to this TLS session; "require" refuses a
+    // server (or a pooler) that does not offer it.
     const char* keys[] = {"host",     "port",            "dbname",           "user",
                           "password", "connect_timeout", "application_name", "client_encoding",
                           "options",  "sslmode",         "sslrootcert",      "gssencmode",
-                          "sslsni",   "target_session_attrs",                nullptr};
+                          "sslsni",   "target_session_attrs", "channel_binding", nullptr};
     const char* values[] = {host.constData(),     portText.constData(), db.constData(),
                             user.constData(),     password.constData(), timeoutText.constData(),
                             "veltrano-launcher",  "UTF8",               sessionOptions.constData(),
                             tls.verify ? "verify-full" : "disable",
                             tls.verify ? caFile.constData() : "",
                             "disable",            "1",                  sessionAttrs,
-                            nullptr};
+                            policy.requireChannelBinding ? "require" : "prefer", nullptr};
     pg_conn* conn = pq().PQconnectdbParams(keys, values, 0);
     if (!conn) fail(dberr::ProviderFailed, "Out of memory while connecting to the database server.");
     if (pq().PQstatus(conn) != CONNECTION_OK) {

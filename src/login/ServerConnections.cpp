@@ -6,6 +6,7 @@
 #include "core/Procedure.h"
 #include "core/Version.h"
 #include "database/ConnectionRegistry.h"
+#include "db/ServerRoute.h"
 #include "login/Sesion.h"
 #include "platform/Convert.h"
 #include "platform/Services.h"
@@ -71,6 +72,8 @@ bool conReintentos(Procedure& p, Attempt&& intento, EnApertura&& falloAlAbrir, F
             return i.result;
         }
         const Error e = *p.failure();
+        // A route the settings do not allow is recorded at once, whatever the user answers.
+        if (db::isRefusedRoute(e)) p.log(e);
         if (!(i.faseDeApertura ? falloAlAbrir(e) : otroFallo(e))) return false;
     }
 }
@@ -122,7 +125,7 @@ bool DBServer() {
             }
             MsgBox("El sistema se cerrará.", vbInformation);
             MuestraBarradeTareasDeWindows();
-            p.log(e);
+            if (!db::isRefusedRoute(e)) p.log(e);  // already recorded
             End();
         },
         [&](const Error& e) -> bool {
@@ -240,7 +243,7 @@ bool DBServerCloud() {
                 cierra(c.cnLocalBD);
                 return true;
             }
-            p.log(e);
+            if (!db::isRefusedRoute(e)) p.log(e);  // already recorded
             End();
         },
         [&](const Error& e) -> bool {

@@ -68,11 +68,12 @@ bool confirmaElPerfil() {
 }
 
 // Offers the newer version; true when the user chose to update (the login stops there).
-bool ofreceLaVersionNueva() {
+bool ofreceLaVersionNueva(const QString& id) {
     PlatformContext& c = ctx();
     db::Recordset rs = c.cnServidor->execute(QStringLiteral("SELECT VersionActual, CompilacionActual FROM TBL_PARAMETROS"));
     if (rs.eof()) return false;
-    const bool nueva = HayUnaVersionMasNueva(numero(rs["VersionActual"]), numero(rs["CompilacionActual"]));
+    const VersionOfrecida ofrecida{numero(rs["VersionActual"]), numero(rs["CompilacionActual"])};
+    const bool nueva = HayUnaVersionMasNueva(ofrecida.version, ofrecida.compilacion);
     rs.close();
     if (!nueva) return false;
     if (MsgBox("Hay una nueva versión de la Plataforma Veltrano disponible." + kParrafo +
@@ -84,7 +85,14 @@ bool ofreceLaVersionNueva() {
         v->setEntrarEnabled(false);
     }
     c.sFormularioQueLlama = QStringLiteral("LogIn");
-    cmdActualizaElSistemaClick();  // ends the program once the update engine runs
+    // The engine's command line and the error log name the institution by the ID as typed
+    // (its 6 characters and the ending) before the login has stored it.
+    const QString antes = c.sIdInstitucion, terminacionAntes = c.sTerminacionID;
+    c.sIdInstitucion = id.left(6);
+    c.sTerminacionID = id.mid(6);
+    cmdActualizaElSistemaClick(ofrecida);  // ends the program once the update engine runs
+    c.sIdInstitucion = antes;
+    c.sTerminacionID = terminacionAntes;
     c.sFormularioQueLlama.clear();
     if (v) v->setEntrarEnabled(true);
     return true;
@@ -150,7 +158,7 @@ void ValUserPassWeb(const QString& sIdTecleado, const QString& sUsuarioTecleado,
 
         p.step(150);
         progreso(50);
-        if (ofreceLaVersionNueva()) return;
+        if (ofreceLaVersionNueva(id)) return;
 
         p.step(160);
         c.sDistribucion = distribucion.trimmed().toUpper();

@@ -41,6 +41,13 @@ public:
     // (none when empty). Returns false when the program could not be started.
     virtual bool execute(const QString& program, const QString& parameters,
                          const QString& workingFolder) = 0;
+    // Starts the very file open on fd, detached, named program (its argv[0]), with
+    // parameters as one argument: what the caller checked through fd is what runs, whatever
+    // the path names by then. The caller keeps and closes fd.
+    virtual bool executeOpenFile(int fd, const QString& program, const QString& parameters) {
+        (void)fd, (void)program, (void)parameters;
+        return false;
+    }
 };
 
 struct DriveInfo {

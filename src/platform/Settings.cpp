@@ -14,6 +14,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
+#include "platform/ServerPolicy.h"
 
 namespace vx {
 
@@ -30,12 +31,22 @@ const QList<SettingDef>& settingDefinitions() {
          "TLS to the database server: verify-full (certificate and host name checked) or disable"},
         {setting::ServerCaFile, "", false,
          "PEM file of the authorities that sign the database server's certificate (empty: the system's)"},
+        {setting::ServerAllowedHosts, "", false,
+         "further database servers (names or addresses, separated by commas or blanks) that a database row "
+         "may name; server/host is always allowed (empty: only server/host)"},
+        {setting::ServerChannelBinding, "prefer", false,
+         "SCRAM channel binding towards the database server: prefer (PgBouncer does not offer it) or "
+         "require (a server reached directly)"},
         {setting::WebCheckUrl, nullptr, false, "secure address of the platform's web server (connection check)"},
         {setting::WebDownloadUrl, nullptr, false, "base address of the platform's web server for downloads"},
         {setting::NetworkCheckTimeoutMs, "5000", false, "time-out of the forced connection check"},
         {setting::DownloadDeadlineS, "1800", false, "longest time in seconds one download may take in all"},
         {setting::SupportContact, nullptr, false, "support contact shown in messages"},
         {setting::UpdatePublicKey, "", false, "Ed25519 public key (hex) that signs the update engine"},
+        {setting::UpdateEngineMaxBytes, "268435456", false,
+         "longest update engine accepted for download, in bytes (a longer body is refused)"},
+        {setting::UpdateDeadlineS, "3600", false,
+         "longest time in seconds all the download attempts of one update may take together"},
         {setting::ComponentFolder, "", false, "folder for shared components (empty: per-user library folder)"},
         {setting::FontFolder, "", false, "folder for fonts (empty: the user font folder)"},
         {setting::MachineIdFile, "", false,
@@ -142,9 +153,9 @@ QString Settings::fileProblem(const QString& file) {
     }
     Settings read;
     read.load(file);
-    ServerTls tls;
-    QString tlsProblem;
-    if (!serverTls(read, &tls, &tlsProblem)) return QStringLiteral("%1 (%2)").arg(tlsProblem, file);
+    ServerPolicy policy;
+    QString policyProblem;
+    if (!serverPolicy(read, &policy, &policyProblem)) return QStringLiteral("%1 (%2)").arg(policyProblem, file);
     return {};
 }
 

@@ -17,12 +17,16 @@ inline constexpr const char* ServerPort = "server/port";
 inline constexpr const char* ServerFailoverPartner = "server/failover_partner";
 inline constexpr const char* ServerTlsMode = "server/tls_mode";
 inline constexpr const char* ServerCaFile = "server/ca_file";
+inline constexpr const char* ServerAllowedHosts = "server/allowed_hosts";
+inline constexpr const char* ServerChannelBinding = "server/channel_binding";
 inline constexpr const char* WebCheckUrl = "web/check_url";
 inline constexpr const char* WebDownloadUrl = "web/download_url";
 inline constexpr const char* NetworkCheckTimeoutMs = "web/check_timeout_ms";
 inline constexpr const char* DownloadDeadlineS = "web/download_deadline_s";
 inline constexpr const char* SupportContact = "support/contact";
 inline constexpr const char* UpdatePublicKey = "update/public_key";
+inline constexpr const char* UpdateEngineMaxBytes = "update/engine_max_bytes";
+inline constexpr const char* UpdateDeadlineS = "update/deadline_s";
 inline constexpr const char* ComponentFolder = "workstation/component_folder";
 inline constexpr const char* FontFolder = "workstation/font_folder";
 inline constexpr const char* MachineIdFile = "workstation/machine_id_file";
@@ -82,6 +86,7 @@ private:
 struct ServerTls {
     bool verify = true;
     QString caFile;  // the trusted authorities (PEM); never empty when verify is true
+    bool operator==(const ServerTls&) const = default;
 };
 
 // The system's bundle of trusted authorities, used when no CA file is named.

@@ -28,6 +28,7 @@ namespace {
 
 using namespace vx;
 using vxtest::HttpServer;
+using vxtest::RawServer;
 
 const QString kPregunta = QStringLiteral(
     "Para actualizar el sistema es necesario cerrar esta aplicación\r\n\r\n¿Deseas continuar?");
@@ -38,6 +39,11 @@ const QString kSinDescarga = QStringLiteral(
 const QString kSinMotor = QStringLiteral(
     "No es posible actualizar el sistema en este equipo porque no se encontró el Motor de actualizaciones "
     "Veltrano.");
+
+const QString kSinVerificar = QStringLiteral(
+    "No es posible actualizar el sistema en este equipo porque no se pudo verificar que el Motor de "
+    "actualizaciones Veltrano sea auténtico. No se inició; se guardó aparte para que lo revise el administrador "
+    "del equipo.\r\n\r\nSi es necesario contacta al Centro de Atención Veltrano. (soporte@veltrano.example)");
 
 const QByteArray kMotorNuevo = QByteArray("#!/bin/sh\n# motor nuevo\n") + QByteArray(3000, 'n');
 const QByteArray kMotorViejo = "#!/bin/sh\n# motor viejo\n";
@@ -52,13 +58,14 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// The detached signature vx-admin would publish beside content.
-QByteArray signatureOf(const QByteArray& content, const QString& secretKeyHex) {
+// The detached signature vx-admin would publish beside content, bound to a release when given.
+QByteArray signatureOf(const QByteArray& content, const QString& secretKeyHex,
+                       std::optional<vxadmin::EngineRelease> release = std::nullopt) {
     QTemporaryDir dir;
     const QString file = dir.filePath("firmar");
     writeFile(file, content);
     QString error;
-    EXPECT_TRUE(vxadmin::signFile(file, secretKeyHex, &error)) << error.toStdString();
+    EXPECT_TRUE(vxadmin::signFile(file, secretKeyHex, &error, release)) << error.toStdString();
     return readFile(file + ".sig");
 }
 
@@ -191,6 +198,7 @@ TEST_F(ActualizacionDelSistema, LocalModeStartsOnlyASignedEngineFromTheServerOrT
         std::optional<Firma> instalado;  // an engine already in the program folder, and its signature
         QByteArray arranca;     // empty: nothing starts, the "not found" message shows
         bool registrado;
+        bool apartado = false;  // the installed engine failed its check: kept aside, not started
     } cases[] = {
         {"server engine without a signature", true, SinFirma, FirmaValida, kMotorViejo, true},
         {"server engine without a signature, none installed", true, SinFirma, std::nullopt, QByteArray(), true},
@@ -199,8 +207,9 @@ TEST_F(ActualizacionDelSistema, LocalModeStartsOnlyASignedEngineFromTheServerOrT
         {"server engine signed by another key", true, FirmaAjena, FirmaValida, kMotorViejo, true},
         {"no server engine, an earlier signed one installed", false, SinFirma, FirmaValida, kMotorViejo, false},
         // What a download cut short or anyone with access to the folder leaves behind.
-        {"no server engine, an unsigned one installed", false, SinFirma, SinFirma, QByteArray(), true},
-        {"no server engine, one installed under another's signature", false, SinFirma, FirmaAjena, QByteArray(), true},
+        {"no server engine, an unsigned one installed", false, SinFirma, SinFirma, QByteArray(), true, true},
+        {"no server engine, one installed under another's signature", false, SinFirma, FirmaAjena, QByteArray(), true,
+         true},
         {"no engine anywhere", false, SinFirma, std::nullopt, QByteArray(), false},
     };
     const QString otraClave = vxadmin::generateSigningKeyPair().secretKeyHex;
@@ -227,8 +236,7 @@ TEST_F(ActualizacionDelSistema, LocalModeStartsOnlyASignedEngineFromTheServerOrT
                                                                                       : otraClave)));
             }
         }
-        QFile::remove(motor);
-        QFile::remove(motor + ".sig");
+        for (const QString& f : {motor, motor + ".sig", motor + ".rechazado", motor + ".sig.rechazado"}) QFile::remove(f);
         if (c.instalado) {
             ASSERT_TRUE(writeFile(motor, kMotorViejo));
             if (*c.instalado != SinFirma)
@@ -244,10 +252,14 @@ TEST_F(ActualizacionDelSistema, LocalModeStartsOnlyASignedEngineFromTheServerOrT
         EXPECT_EQ(log().contains("cmdActualizaElSistemaClick"), c.registrado) << log().toStdString();
         if (c.arranca.isEmpty()) {
             EXPECT_FALSE(ended);
-            EXPECT_EQ(svc.dialogs->texts(), (QStringList{kPregunta, kSinMotor}));
+            EXPECT_EQ(svc.dialogs->texts(), (QStringList{kPregunta, c.apartado ? kSinVerificar : kSinMotor}));
             EXPECT_EQ(svc.dialogs->lastBox().style, 64);
             EXPECT_TRUE(svc.shell->calls.isEmpty());
             EXPECT_FALSE(QFile::exists(motor)) << "a refused engine stays in the program folder";
+            EXPECT_EQ(readFile(motor + ".rechazado"), c.apartado ? kMotorViejo : QByteArray())
+                << "a refused engine is kept aside for the administrator";
+            if (c.apartado) EXPECT_TRUE(log().contains(c.instalado == SinFirma ? "no hay firma" : "no corresponde"))
+                << log().toStdString();
             continue;
         }
         EXPECT_TRUE(ended);
@@ -256,6 +268,8 @@ TEST_F(ActualizacionDelSistema, LocalModeStartsOnlyASignedEngineFromTheServerOrT
         EXPECT_TRUE(QFileInfo(motor).permission(QFile::ExeOwner));
         ASSERT_EQ(svc.shell->calls.size(), 1);
         EXPECT_EQ(svc.shell->calls[0].program, motor);
+        EXPECT_TRUE(svc.shell->calls[0].fromDescriptor);
+        EXPECT_EQ(svc.shell->calls[0].started, c.arranca);
         EXPECT_EQ(svc.shell->calls[0].parameters, "1;" + actualizaciones + ";ABC123WXYZ");
         EXPECT_EQ(svc.shell->calls[0].workingFolder, QString());
         const bool copiado = c.arranca == kMotorNuevo;
@@ -290,10 +304,111 @@ TEST_F(ActualizacionDelSistema, CloudModeStartsTheDownloadedSignedEngine) {
     EXPECT_TRUE(seen);
 }
 
+// The engine checked is the engine started: a file put under its name after the check
+// (by anyone who can write the folder) is not what runs.
+TEST_F(ActualizacionDelSistema, TheCheckedFileIsTheStartedOne) {
+    stationMode(2);
+    const QString intruso = app.filePath("intruso");
+    ASSERT_TRUE(writeFile(intruso, "#!/bin/sh\n# otro programa\n"));
+    svc.shell->beforeStart = [&] { ASSERT_TRUE(QFile::rename(intruso, motor) || (QFile::remove(motor) && QFile::rename(intruso, motor))); };
+
+    EXPECT_TRUE(click());
+
+    ASSERT_EQ(svc.shell->calls.size(), 1);
+    EXPECT_TRUE(svc.shell->calls[0].fromDescriptor);
+    EXPECT_EQ(svc.shell->calls[0].started, kMotorNuevo);
+}
+
+// A validly signed engine runs only when its signature binds at least the version and
+// compilation the directory offers; one that fails is kept aside and the log says why.
+TEST_F(ActualizacionDelSistema, AnOlderSignedEngineIsRefused) {
+    const VersionOfrecida ofrecida{kVersionMayor + 1, 700};
+    const struct {
+        const char* why;
+        std::optional<vxadmin::EngineRelease> firmada;  // nullopt: a plain signature
+        bool arranca;
+        const char* registro;
+    } cases[] = {
+        {"the offered release", vxadmin::EngineRelease{kVersionMayor + 1, 700}, true, nullptr},
+        {"a newer release", vxadmin::EngineRelease{kVersionMayor + 2, 701}, true, nullptr},
+        {"an older compilation", vxadmin::EngineRelease{kVersionMayor + 1, 699}, false, "anterior a la versión"},
+        {"an older version", vxadmin::EngineRelease{kVersionMayor, 700}, false, "anterior a la versión"},
+        {"a signature that names no release", std::nullopt, false, "no indica la versión"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        svc.dialogs->clear();
+        svc.shell->calls.clear();
+        QFile::remove(app.databaseFolder() + "/LogVX.txt");
+        for (const QString& f : {motor, motor + ".sig", motor + ".rechazado", motor + ".sig.rechazado"}) QFile::remove(f);
+        stationMode(1);  // the engine already in place, started with mode 1
+        ASSERT_TRUE(writeFile(motor, kMotorViejo));
+        ASSERT_TRUE(writeFile(motor + ".sig", signatureOf(kMotorViejo, keys.secretKeyHex, c.firmada)));
+        svc.dialogs->setNextAnswer(vbYes);
+
+        bool ended = false;
+        try {
+            cmdActualizaElSistemaClick(ofrecida);
+        } catch (const ProgramEnd&) {
+            ended = true;
+        }
+
+        EXPECT_EQ(ended, c.arranca);
+        if (c.arranca) {
+            ASSERT_EQ(svc.shell->calls.size(), 1);
+            EXPECT_EQ(svc.shell->calls[0].started, kMotorViejo);
+            continue;
+        }
+        EXPECT_TRUE(svc.shell->calls.isEmpty());
+        EXPECT_EQ(svc.dialogs->texts(), (QStringList{kPregunta, kSinVerificar}));
+        EXPECT_EQ(readFile(motor + ".rechazado"), kMotorViejo);
+        EXPECT_FALSE(QFile::exists(motor));
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.registro))) << log().toStdString();
+        EXPECT_TRUE(log().contains("ID VX: ABC123WXYZ")) << log().toStdString();
+    }
+}
+
+// A body longer than its kind allows is cut off and refused: an endless .sig, an engine
+// beyond update/engine_max_bytes.
+TEST_F(ActualizacionDelSistema, OverlongDownloadsAreRefused) {
+    stationMode(2);
+    std::atomic<long long> sent{0};
+    vxtest::RawServer endless([&](int fd) {
+        RawServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
+        const std::string block(4096, 'x');
+        // Until the launcher hangs up.
+        while (::send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0) sent += block.size();
+    });
+    settings.set(setting::WebDownloadUrl, QStringLiteral("http://127.0.0.1:%1").arg(endless.port()));
+
+    EXPECT_FALSE(click());
+
+    expectFailureMessage();
+    EXPECT_FALSE(QFile::exists(motor + ".sig.descarga"));
+    EXPECT_LT(sent.load(), 6LL * 64 * 1024 * 1024) << "the launcher hung up long before";
+
+    // The engine's own limit.
+    settings.set(setting::WebDownloadUrl, QStringLiteral("http://127.0.0.1:%1/").arg(server.port()));
+    settings.set(setting::UpdateEngineMaxBytes, QString::number(kMotorNuevo.size() - 1));
+    svc.dialogs->clear();
+    svc.clock->pauses.clear();
+    engineRequests = 0;
+    EXPECT_FALSE(click());
+    expectFailureMessage();
+    EXPECT_EQ(engineRequests, 6);
+
+    settings.set(setting::UpdateEngineMaxBytes, QString::number(kMotorNuevo.size()));
+    svc.dialogs->clear();
+    EXPECT_TRUE(click());
+}
+
 TEST_F(ActualizacionDelSistema, TheDownloadedEngineRunsWithItsCommandLineAsOneArgument) {
     stationMode(2);
-    engineBody = "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/argumentos.tmp\"\n"
-                 "mv \"$(dirname \"$0\")/argumentos.tmp\" \"$(dirname \"$0\")/argumentos\"\n";
+    // Started through its descriptor, the script's $0 names that descriptor: it writes
+    // into the program folder by name.
+    const QByteArray folder = QFile::encodeName(app.path());
+    engineBody = "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + folder + "/argumentos.tmp'\n"
+                 "mv '" + folder + "/argumentos.tmp' '" + folder + "/argumentos'\n";
     sigBody = signatureOf(engineBody, keys.secretKeyHex);
     services().shell = std::make_shared<LinuxShell>();
 

@@ -76,6 +76,40 @@ TEST_F(VxAdminSigning, KeygenThenSignGivesAnEngineTheStationsAccept) {
     EXPECT_FALSE(vx::verifyDetachedSignature(engine, signature, QString::fromLatin1(readFile(pub2))));
 }
 
+// A signature bound to the engine's version and compilation: what it binds is read back
+// by the stations' check, and the binding is part of what is signed.
+TEST_F(VxAdminSigning, SignBindsTheVersionAndCompilation) {
+    ASSERT_EQ(vxAdmin({"keygen", "--public-out", pub, "--secret-out", sec}).exitCode, 0);
+    const QString publicKey = QString::fromLatin1(readFile(pub)).trimmed();
+
+    const ToolRun help = vxAdmin({"sign", "--help"});
+    EXPECT_TRUE(help.out.contains(QStringLiteral("versión")) && help.out.contains(QStringLiteral("compilación")))
+        << help.out.toStdString();
+
+    const ToolRun sign = vxAdmin({"sign", "--key", sec, "--version", "7", "--compilacion", "1203", engine});
+    ASSERT_EQ(sign.exitCode, 0) << sign.err.toStdString();
+    const QByteArray signature = readFile(engine + ".sig");
+    EXPECT_LE(signature.size(), vx::kMaxSignatureBytes);
+    QFile f(engine);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    vx::EngineSignature bound;
+    QString why;
+    EXPECT_TRUE(vx::verifyEngineSignature(f.handle(), signature, publicKey, &bound, &why)) << why.toStdString();
+    EXPECT_TRUE(bound.bound);
+    EXPECT_EQ(bound.version, 7);
+    EXPECT_EQ(bound.compilation, 1203);
+
+    // Claiming a newer release in the signature's line breaks the signature.
+    QByteArray claimed = signature;
+    claimed.replace("compilation=1203", "compilation=9999");
+    EXPECT_FALSE(vx::verifyEngineSignature(f.handle(), claimed, publicKey, &bound, &why));
+    EXPECT_FALSE(why.isEmpty());
+
+    // Both numbers or neither.
+    EXPECT_EQ(vxAdmin({"sign", "--key", sec, "--version", "7", engine}).exitCode, 2);
+    EXPECT_EQ(vxAdmin({"sign", "--key", sec, "--version", "7", "--compilacion", "x", engine}).exitCode, 2);
+}
+
 TEST_F(VxAdminSigning, KeygenNeverReplacesAKey) {
     ASSERT_EQ(vxAdmin({"keygen", "--public-out", pub, "--secret-out", sec}).exitCode, 0);
     const QByteArray publicBefore = readFile(pub), secretBefore = readFile(sec);

@@ -356,6 +356,43 @@ TEST_F(DownloadLimits, ATricklingServerEndsAtTheOverallDeadline) {
     expectOldFileKept();
 }
 
+// A body longer than the caller allows, announced or not, is refused; in memory the
+// buffer grows only with what arrives, whatever the length announced.
+TEST_F(DownloadLimits, ABodyBeyondTheCallersLimitIsRefused) {
+    const struct {
+        const char* why;
+        std::string answer;
+        bool ok;
+    } cases[] = {
+        {"announced and sent within the limit", "HTTP/1.0 200 OK\r\nContent-Length: 64\r\n\r\n" + std::string(64, 's'), true},
+        {"announced beyond it", "HTTP/1.0 200 OK\r\nContent-Length: 65\r\n\r\n" + std::string(65, 's'), false},
+        {"unannounced, longer", "HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 's'), false},
+        {"announced huge, sent short", "HTTP/1.0 200 OK\r\nContent-Length: 2000000000\r\n\r\n" + std::string(10, 's'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RawServer raw([&](int fd) { RawServer::send(fd, c.answer); });
+        jrDownload enFichero;
+        enFichero.setLimiteDeBytes(64);
+        download(enFichero, url("/motor.exe.sig"), fichero, raw.port());
+        EXPECT_EQ(enFichero.HuboError(), !c.ok);
+        if (!c.ok) expectOldFileKept();
+
+        jrDownload enMemoria;
+        enMemoria.setLimiteDeBytes(64);
+        download(enMemoria, url("/motor.exe.sig"), QString(), raw.port());
+        EXPECT_EQ(enMemoria.HuboError(), !c.ok);
+        EXPECT_LE(enMemoria.ContenidoDescargado().size(), 64);
+    }
+    // Without a limit a short body is still a broken transfer, and nothing was set aside
+    // for the length it announced.
+    RawServer raw([&](int fd) { RawServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Length: 2000000000\r\n\r\nabc"); });
+    jrDownload enMemoria;
+    download(enMemoria, url("/x"), QString(), raw.port());
+    EXPECT_EQ(enMemoria.StatusCode(), "999");
+    EXPECT_LE(enMemoria.ContenidoDescargado().capacity(), 1 << 20);
+}
+
 TEST_F(DownloadLimits, ALengthBeyondTheCountersIsAFailedTransfer) {
     for (const char* length : {"2147483648", "3000000000", "99999999999999999999999"}) {
         SCOPED_TRACE(length);

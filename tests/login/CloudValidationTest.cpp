@@ -2,7 +2,13 @@
 // database on the private PostgreSQL cluster.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "../content/HttpTestServers.h"
 #include "CloudFixture.h"
+#include "EndsProgram.h"
+#include "Signing.h"
 #include "core/Credenciales.h"
 #include "db/CommitFault.h"
 #include "login/Enlaces.h"
@@ -400,6 +406,55 @@ TEST_F(CloudValidation, NewerVersionIsOffered) {
     EXPECT_TRUE(view.entrarEnabled);
     EXPECT_TRUE(ctx().sFormularioQueLlama.isEmpty());
     EXPECT_TRUE(fakes.shell->calls.isEmpty());
+}
+
+// Accepting the offer: the engine is downloaded and started with the 10-character ID as
+// typed, and an engine signed for an older release than the offered one is refused, the
+// error log naming the same ID.
+TEST_F(CloudValidation, TheAcceptedUpdateStartsTheEngineWithTheTypedId) {
+    onDistributor("UPDATE TBL_PARAMETROS SET VersionActual = ?, CompilacionActual = 0", {kVersionMayor + 1});
+    const vxadmin::SigningKeyPair keys = vxadmin::generateSigningKeyPair();
+    settings.set(setting::UpdatePublicKey, keys.publicKeyHex);
+    const QByteArray engine = "#!/bin/sh\n# motor\n";
+    QByteArray signature;
+    vxtest::HttpServer web;
+    web.routes().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        const bool sig = req.path.size() > 4 && req.path.compare(req.path.size() - 4, 4, ".sig") == 0;
+        res.set_content((sig ? signature : engine).toStdString(), "application/octet-stream");
+    });
+    web.start();
+    settings.set(setting::WebDownloadUrl, QStringLiteral("http://127.0.0.1:%1").arg(web.port()));
+    auto signFor = [&](int version) {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("motor"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(engine) == engine.size());
+        f.close();
+        QString error;
+        EXPECT_TRUE(vxadmin::signFile(f.fileName(), keys.secretKeyHex, &error, vxadmin::EngineRelease{version, 0}));
+        QFile s(f.fileName() + ".sig");
+        EXPECT_TRUE(s.open(QIODevice::ReadOnly));
+        return s.readAll();
+    };
+
+    // Signed for the running version: older than the offer, never started.
+    signature = signFor(kVersionMayor);
+    const QString idAntes = ctx().sIdInstitucion;
+    fakes.dialogs->pushAnswers({vbYes, vbYes});
+    valida(kIdDeLaInstitucion, "ana", "Clave-E1");
+    EXPECT_TRUE(fakes.shell->calls.isEmpty());
+    EXPECT_EQ(loggedProcedures().count("DownExe"), 6);
+    const QString log = QString::fromUtf8(db.app().readFile("Base de datos/LogVX.txt"));
+    EXPECT_TRUE(log.contains("ID VX: " + kIdDeLaInstitucion + "\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("anterior a la versión")) << log.toStdString();
+    EXPECT_EQ(ctx().sIdInstitucion, idAntes) << "the login stores the ID only when it succeeds";
+
+    signature = signFor(kVersionMayor + 1);
+    fakes.dialogs->clear();
+    fakes.dialogs->pushAnswers({vbYes, vbYes});
+    EXPECT_TRUE(endsProgram([&] { valida(kIdDeLaInstitucion, "ana", "Clave-E1"); }));
+    ASSERT_EQ(fakes.shell->calls.size(), 1);
+    EXPECT_EQ(fakes.shell->calls[0].parameters, "2;;" + kIdDeLaInstitucion);
+    EXPECT_EQ(fakes.shell->calls[0].started, engine);
 }
 
 TEST_F(CloudValidation, InstitutionLoginInTheAlternativePasswordForm) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <memory>
 
 #include "EndsProgram.h"
 #include "LauncherFixture.h"
 #include "MensajesDelServidor.h"
 #include "PgServer.h"
+#include "ScopedEnvironment.h"
 #include "core/Credenciales.h"
 #include "core/Dialogs.h"
 #include "core/PlatformContext.h"
@@ -165,6 +167,41 @@ TEST_F(ServerConnections, EndingServedOnlyForAnotherVersionIsUnknown) {
     EXPECT_TRUE(endsProgram([] { DBServer(); }));
     expectBoxes({{kSinConexionDistribuidor, 68}, {QStringLiteral("El sistema se cerrará."), 64}});
     EXPECT_EQ(loggedProcedures(), QStringList{"DBServer"});
+}
+
+// A member can make the station's distributor row name the real server's Unix-socket
+// folder (where the login would travel without TLS) or the same server under a name the
+// settings do not list: the launcher connects to neither, asks the server question, and
+// the error log records each refused route even when the user tries again.
+TEST_F(ServerConnections, ARowThatRedirectsTheServerIsRefusedAndRecorded) {
+    const auto dist = distributor();
+    ScopedEnvironment onlyTheSettingsHost("VX_SERVER_ALLOWED_HOSTS", nullptr);
+    const QString port = QString::number(PgServer::port());
+    const QString socketFolder = qEnvironmentVariable("VX_PG_DATA");
+    ASSERT_FALSE(socketFolder.isEmpty());
+    ctx().sTerminacionID = "77ZZ";
+    for (const QString& servidor : {socketFolder + "," + port, socketFolder, "localhost," + port}) {
+        SCOPED_TRACE(servidor.toStdString());
+        fakes.dialogs->clear();
+        QFile::remove(app.databaseFolder() + "/LogVX.txt");
+        execOn(stationPath(), "DELETE FROM TBL_Distribuidores");
+        registerDistributor("77ZZ", version, "Data Source=" + servidor + "; Initial Catalog=" + dist->database());
+
+        fakes.dialogs->pushAnswers({vbYes, vbNo});
+        EXPECT_TRUE(endsProgram([] { DBServer(); }));
+
+        expectBoxes({{kSinConexionDistribuidor, 68}, {kSinConexionDistribuidor, 68},
+                     {QStringLiteral("El sistema se cerrará."), 64}});
+        EXPECT_EQ(loggedProcedures(), (QStringList{"DBServer", "DBServer"}));
+        const QString log = QString::fromUtf8(app.readFile("Base de datos/LogVX.txt"));
+        EXPECT_TRUE(log.contains(servidor)) << log.toStdString();
+        EXPECT_FALSE(log.contains(serverPassword()));
+        EXPECT_FALSE(ctx().cnServidor->isOpen());
+    }
+    // The row naming the server the settings name opens.
+    execOn(stationPath(), "DELETE FROM TBL_Distribuidores");
+    registerDistributor("77ZZ", version, "Data Source=" + PgServer::host() + "," + port + "; Initial Catalog=" + dist->database());
+    EXPECT_TRUE(DBServer());
 }
 
 TEST_F(ServerConnections, CloudBranchFindsTheInstitutionThroughItsDistributor) {

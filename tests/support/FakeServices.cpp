@@ -1,5 +1,7 @@
 #include "FakeServices.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -50,6 +52,16 @@ bool FakeNetwork::checkConnection(const QString& url, int timeoutMs) const {
 
 bool FakeShell::execute(const QString& program, const QString& parameters, const QString& workingFolder) {
     calls.append({program, parameters, workingFolder});
+    return result;
+}
+
+bool FakeShell::executeOpenFile(int fd, const QString& program, const QString& parameters) {
+    if (beforeStart) beforeStart();
+    ShellCall call{program, parameters, QString(), true, {}};
+    char buffer[4096];
+    off_t offset = 0;
+    for (ssize_t n; (n = ::pread(fd, buffer, sizeof buffer, offset)) > 0; offset += n) call.started.append(buffer, n);
+    calls.append(call);
     return result;
 }
 

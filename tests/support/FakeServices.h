@@ -76,11 +76,18 @@ struct ShellCall {
     QString program;
     QString parameters;
     QString workingFolder;
+    bool fromDescriptor = false;  // executeOpenFile
+    QByteArray started;           // then: the content read through the descriptor
 };
 
 class FakeShell : public IShell {
 public:
     bool execute(const QString& program, const QString& parameters, const QString& workingFolder) override;
+    bool executeOpenFile(int fd, const QString& program, const QString& parameters) override;
+
+    // Runs when a descriptor is about to be started, after the caller's checks (a test
+    // swaps the file on disk there).
+    std::function<void()> beforeStart;
 
     bool result = true;
     QList<ShellCall> calls;

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <optional>
 
 #include "Cli.h"
 #include "Commands.h"
@@ -40,15 +41,33 @@ int keygen(const QString& name, const QStringList& args) {
 
 int sign(const QString& name, const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Firma un archivo y escribe la firma separada en \"<archivo>.sig\".");
+    parser.setApplicationDescription(
+        "Firma un archivo y escribe la firma separada en \"<archivo>.sig\". Con --version y --compilacion la "
+        "firma queda ligada a esa versión y compilación del Motor de actualización: las estaciones rechazan un "
+        "Motor firmado para una versión o compilación anterior a la que ofrece el directorio.");
     const QCommandLineOption key("key", "Archivo de la clave privada escrito por keygen.", "archivo");
-    parser.addOption(key);
+    const QCommandLineOption version({"version", "versión"}, "Versión del Motor que liga la firma (número).", "versión");
+    const QCommandLineOption compilation({"compilacion", "compilación"},
+                                         "Compilación del Motor que liga la firma (número); va con --version.",
+                                         "compilación");
+    parser.addOptions({key, version, compilation});
     parser.addPositionalArgument("archivo", "El archivo que se firma.");
     int code = kOk;
     if (!parse(parser, name, args, 1, &code) || !requireOptions(parser, name, {&key}, &code)) return code;
+    std::optional<vxadmin::EngineRelease> release;
+    if (parser.isSet(version) || parser.isSet(compilation)) {
+        bool okVersion = false, okCompilation = false;
+        const int v = parser.value(version).toInt(&okVersion);
+        const int c = parser.value(compilation).toInt(&okCompilation);
+        if (!okVersion || !okCompilation || v < 0 || c < 0) {
+            err() << "vx-admin " << name << ": --version y --compilacion van juntas, cada una con un número\n";
+            return kUsage;
+        }
+        release = vxadmin::EngineRelease{v, c};
+    }
     const QString file = parser.positionalArguments().constFirst();
     QString error;
-    const bool ok = vxadmin::signFileWithKeyFile(file, parser.value(key), &error);
+    const bool ok = vxadmin::signFileWithKeyFile(file, parser.value(key), &error, release);
     if (ok) out() << file << ".sig\n";
     return finish(ok, name, error);
 }
@@ -76,7 +95,8 @@ const Command kCommands[] = {
     {"security-standin", "CARPETA_DEL_PROGRAMA [--silent]",
      "escribe un sustituto de la utilería de seguridad de carpetas", vxadmin::securityStandInCommand},
     {"keygen", "--public-out ARCHIVO --secret-out ARCHIVO", "genera el par de claves de firma", keygen},
-    {"sign", "--key CLAVE_PRIVADA ARCHIVO", "firma un archivo (escribe ARCHIVO.sig)", sign},
+    {"sign", "--key CLAVE_PRIVADA [--version N --compilacion M] ARCHIVO",
+     "firma un archivo (escribe ARCHIVO.sig), ligado a la versión y compilación del Motor", sign},
 };
 
 void usage(QTextStream& s) {

@@ -71,6 +71,8 @@ struct ServerOptions {
             o.tlsMode = settings->value(vx::setting::ServerTlsMode, o.tlsMode);
         if (settings && qEnvironmentVariableIsEmpty("VX_PG_CA_FILE"))
             o.caFile = settings->value(vx::setting::ServerCaFile, o.caFile);
+        if (settings && qEnvironmentVariableIsEmpty("VX_PG_CHANNEL_BINDING"))
+            o.channelBinding = settings->value(vx::setting::ServerChannelBinding, o.channelBinding);
         if (p.isSet(host)) o.host = p.value(host);
         if (p.isSet(port)) {
             bool ok = false;

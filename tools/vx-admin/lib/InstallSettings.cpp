@@ -65,6 +65,13 @@ QString InstallSettings::value(const char* key, const QString& fallback) const {
     return values_.value(QString::fromLatin1(key), fallback);
 }
 
+vx::Settings InstallSettings::asLauncherSettings() const {
+    vx::Settings s;
+    s.clear();
+    for (auto it = values_.constBegin(); it != values_.constEnd(); ++it) s.set(it.key(), it.value());
+    return s;
+}
+
 QList<QPair<QString, QString>> InstallSettings::changes() const {
     const QHash<QString, QString> documented = documentedValues();
     QList<QPair<QString, QString>> out;

@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 
+#include "platform/Settings.h"
+
 namespace vxadmin {
 
 class InstallSettings {
@@ -25,6 +27,10 @@ public:
     // Throws AdminError when the key has no value.
     QString value(const char* key) const;
     QString value(const char* key, const QString& fallback) const;
+
+    // The launcher's settings object with these values; the launcher's VX_<KEY> environment
+    // overrides apply to it as they would to an installed launcher.
+    vx::Settings asLauncherSettings() const;
 
     // Every value that differs from the documented ones, for writeSettingsFile.
     QList<QPair<QString, QString>> changes() const;

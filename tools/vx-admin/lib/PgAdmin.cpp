@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "platform/ServerPolicy.h"
 #include "platform/Settings.h"
 
 #include "AdminError.h"
@@ -25,6 +26,7 @@ PgAdminOptions PgAdminOptions::fromEnvironment() {
     o.password = qEnvironmentVariable("VX_PG_ADMIN_PASSWORD");
     o.tlsMode = qEnvironmentVariable("VX_PG_TLS_MODE", QStringLiteral("verify-full"));
     o.caFile = qEnvironmentVariable("VX_PG_CA_FILE");
+    o.channelBinding = qEnvironmentVariable("VX_PG_CHANNEL_BINDING", QStringLiteral("prefer"));
     return o;
 }
 
@@ -39,17 +41,25 @@ PgAdmin::PgAdmin(const PgAdminOptions& options) : options_(options) {
     if (mode != QLatin1String("verify-full") && mode != QLatin1String("disable"))
         throw AdminError("modo TLS no válido: '" + options_.tlsMode + "' (verify-full o disable)");
     const bool verify = mode == QLatin1String("verify-full");
+    // Like the launcher: a TCP server only, never a socket folder where anyone may listen.
+    if (!vx::isServerHostName(options_.host))
+        throw AdminError("servidor de bases de datos no válido: '" + options_.host +
+                         "' (se espera un nombre o una dirección TCP)");
+    const QString binding = options_.channelBinding.trimmed().toLower();
+    if (binding != QLatin1String("prefer") && binding != QLatin1String("require"))
+        throw AdminError("channel binding no válido: '" + options_.channelBinding + "' (prefer o require)");
     // The superuser password goes only to a server that proved who it is.
     const QByteArray host = options_.host.toUtf8(), port = QByteArray::number(options_.port),
                      user = options_.user.toUtf8(), password = options_.password.toUtf8(),
+                     channelBinding = binding.toLatin1(),
                      rootCert = QFile::encodeName(options_.caFile.isEmpty() ? QString::fromLatin1(vx::SystemCaBundle)
                                                                             : options_.caFile);
     const char* keys[] = {"host", "port", "user", "password", "dbname", "connect_timeout", "application_name",
-                          "sslmode", "sslrootcert", "gssencmode", nullptr};
+                          "sslmode", "sslrootcert", "gssencmode", "channel_binding", nullptr};
     const char* values[] = {host.constData(), port.constData(), user.constData(),
                             password.isEmpty() ? nullptr : password.constData(), "postgres", "15", "vx-admin",
                             verify ? "verify-full" : "disable", verify ? rootCert.constData() : nullptr,
-                            "disable", nullptr};
+                            "disable", channelBinding.constData(), nullptr};
     conn_ = PQconnectdbParams(keys, values, 0);
     if (PQstatus(conn_) != CONNECTION_OK) {
         const QString why = serverMessage(conn_);

@@ -16,6 +16,7 @@ struct PgAdminOptions {
     QString password;  // VX_PG_ADMIN_PASSWORD only: never a command-line argument
     QString tlsMode;   // VX_PG_TLS_MODE, else verify-full; "disable" only when asked
     QString caFile;    // VX_PG_CA_FILE, else the system's trusted authorities
+    QString channelBinding;  // VX_PG_CHANNEL_BINDING, else prefer; require: SCRAM bound to the TLS session
 
     // The VX_PG_* environment, with the defaults above.
     static PgAdminOptions fromEnvironment();

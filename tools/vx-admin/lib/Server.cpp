@@ -6,6 +6,8 @@
 #include "database/schema/Populate.h"
 #include "database/schema/Schema.h"
 #include "db/Connection.h"
+#include "db/ServerRoute.h"
+#include "platform/ServerPolicy.h"
 #include "platform/Error.h"
 #include "platform/Settings.h"
 
@@ -49,8 +51,19 @@ void withNewDatabase(PgAdmin& admin, const QString& name, const InstallSettings&
 
 }  // namespace
 
+vx::ServerPolicy serverPolicyFor(const PgAdminOptions& server, const InstallSettings& settings) {
+    vx::ServerPolicy policy;
+    QString problem;
+    if (!vx::serverPolicy(settings.asLauncherSettings(), &policy, &problem)) throw AdminError(problem);
+    // The server this command was pointed at is the administrator's own choice.
+    if (!policy.allows(server.host) && vx::isServerHostName(server.host))
+        policy.allowedHosts << vx::serverHostKey(server.host);
+    return policy;
+}
+
 void openServerDatabase(vx::db::Connection& db, const PgAdminOptions& server, const QString& name,
                         const InstallSettings& settings) {
+    db.setServerPolicy(serverPolicyFor(server, settings));
     db.setConnectionString(vx::db::serverConnectionString(vx::db::serverDataSource(server.host, server.port), name,
                                                           settings.value(vx::setting::ServerPassword)));
     try {
@@ -80,9 +93,20 @@ QString directoryEntry(const CloudInstitutionSpec& plan, const PgAdminOptions& i
     if (address.isEmpty() && (plan.directoryPort > 0 || !partner.isEmpty()))
         address = vx::db::serverDataSource(institutionServer.host, institutionServer.port);
     if (address.isEmpty()) return plan.database;
-    for (const QString& a : {address, partner})
+    for (const QString& a : {address, partner}) {
         if (a.contains(';') || a.contains('=') || a.contains('"'))
             throw AdminError("dirección de servidor no válida: " + a);
+        if (a.isEmpty()) continue;
+        // The launchers take only a TCP server ("host" or "host,port") from a directory row.
+        try {
+            vx::ServerPolicy any;
+            const qsizetype comma = a.indexOf(',');
+            any.allowedHosts << vx::serverHostKey(comma < 0 ? a : a.left(comma));
+            vx::db::allowedRoute(a, any);
+        } catch (const vx::Error&) {
+            throw AdminError("dirección de servidor no válida: " + a + " (se espera servidor o servidor,puerto)");
+        }
+    }
     return "Data Source=" + address + (partner.isEmpty() ? QString() : "; Failover Partner=" + partner) +
            "; Initial Catalog=" + plan.database;
 }

@@ -10,6 +10,7 @@
 #include "PgAdmin.h"
 #include "Platform.h"
 #include "Users.h"
+#include "platform/ServerPolicy.h"
 
 namespace vx::db {
 class Connection;
@@ -45,6 +46,10 @@ struct CloudInstitutionSpec {
 // when it lives on the directory's own server (the launchers' server of the settings),
 // else "Data Source=host,port; [Failover Partner=host,port; ]Initial Catalog=name".
 QString directoryEntry(const CloudInstitutionSpec& plan, const PgAdminOptions& institutionServer);
+
+// The launcher's server rules for these settings (the launcher's VX_SERVER_* environment
+// included), with the server the command was pointed at allowed as well.
+vx::ServerPolicy serverPolicyFor(const PgAdminOptions& server, const InstallSettings& settings);
 
 // Opens name on the admin's server as its own login, with the settings' password.
 void openServerDatabase(vx::db::Connection& db, const PgAdminOptions& server, const QString& name,

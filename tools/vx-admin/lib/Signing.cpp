@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include "content/SignatureCheck.h"
 #include "platform/AtomicWrite.h"
 
 namespace vxadmin {
@@ -50,6 +51,10 @@ bool signFile(const QString& file, const QString& secretKeyHex, QString* error) 
         return fail(error, QStringLiteral("La clave privada no es válida"));
     }
 
+    if (release && (release->version < 0 || release->compilation < 0)) {
+        sodium_memzero(sk, sizeof sk);
+        return fail(error, QStringLiteral("La versión y la compilación son números positivos"));
+    }
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         sodium_memzero(sk, sizeof sk);
@@ -59,12 +64,22 @@ bool signFile(const QString& file, const QString& secretKeyHex, QString* error) 
     in.close();
 
     unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(content.constData()),
-                         size_t(content.size()), sk);
+    QByteArray line;
+    if (release) {
+        line = vx::boundSignatureLine(release->version, release->compilation);
+        crypto_sign_state state;
+        crypto_sign_init(&state);
+        crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(line.constData()), size_t(line.size()));
+        crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(content.constData()), size_t(content.size()));
+        crypto_sign_final_create(&state, sig, nullptr, sk);
+    } else {
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(content.constData()),
+                             size_t(content.size()), sk);
+    }
     sodium_memzero(sk, sizeof sk);
 
-    const vx::atomic::Result written =
-        vx::atomic::writeFile(file + QStringLiteral(".sig"), QByteArray(reinterpret_cast<const char*>(sig), sizeof sig));
+    const vx::atomic::Result written = vx::atomic::writeFile(
+        file + QStringLiteral(".sig"), line + QByteArray(reinterpret_cast<const char*>(sig), sizeof sig));
     if (!written.ok()) return fail(error, QStringLiteral("No se puede escribir %1.sig: %2").arg(file, written.reason));
     return true;
 }

@@ -2,6 +2,7 @@
 // Signing of the update engine: the launcher starts a downloaded engine only when
 // "<file>.sig" beside it verifies against the installed public key.
 #include <QString>
+#include <optional>
 
 namespace vxadmin {
 
@@ -13,7 +14,16 @@ struct SigningKeyPair {
 // A fresh Ed25519 key pair; both halves empty when the crypto library cannot start.
 SigningKeyPair generateSigningKeyPair();
 
-// Writes the raw 64-byte detached signature of file's whole content to "<file>.sig".
-bool signFile(const QString& file, const QString& secretKeyHex, QString* error = nullptr);
+// What a signature binds: the engine's version and compilation, so that the stations
+// refuse this engine once the directory offers a newer one.
+struct EngineRelease {
+    int version = 0;
+    int compilation = 0;
+};
+
+// Writes "<file>.sig": without a release, the raw 64-byte detached signature of file's
+// whole content; with one, the bound form (content/SignatureCheck.h).
+bool signFile(const QString& file, const QString& secretKeyHex, QString* error = nullptr,
+              const std::optional<EngineRelease>& release = std::nullopt);
 
 }  // namespace vxadmin

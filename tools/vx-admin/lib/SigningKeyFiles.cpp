@@ -44,13 +44,14 @@ bool writeSigningKeyFiles(const QString& publicOut, const QString& secretOut, QS
     return true;
 }
 
-bool signFileWithKeyFile(const QString& file, const QString& secretKeyFile, QString* error) {
+bool signFileWithKeyFile(const QString& file, const QString& secretKeyFile, QString* error,
+                         const std::optional<EngineRelease>& release) {
     QFile key(secretKeyFile);
     if (!key.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("No se puede leer la clave privada %1").arg(secretKeyFile));
     // A key file is one line of hex; reading a little more shows a wrong file as a bad key.
     const QString hex = QString::fromLatin1(key.read(1024)).trimmed();
-    return signFile(file, hex, error);
+    return signFile(file, hex, error, release);
 }
 
 }  // namespace vxadmin

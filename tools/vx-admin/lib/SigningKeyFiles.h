@@ -3,6 +3,9 @@
 // the stations' update/public_key setting; the secret key file stays with whoever
 // publishes engines and is readable by its owner only.
 #include <QString>
+#include <optional>
+
+#include "Signing.h"
 
 namespace vxadmin {
 
@@ -12,6 +15,8 @@ namespace vxadmin {
 bool writeSigningKeyFiles(const QString& publicOut, const QString& secretOut, QString* error = nullptr);
 
 // Signs file with the secret key read from secretKeyFile, writing "<file>.sig".
-bool signFileWithKeyFile(const QString& file, const QString& secretKeyFile, QString* error = nullptr);
+// A release binds the signature to that engine version and compilation.
+bool signFileWithKeyFile(const QString& file, const QString& secretKeyFile, QString* error = nullptr,
+                         const std::optional<EngineRelease>& release = std::nullopt);
 
 }  // namespace vxadmin
