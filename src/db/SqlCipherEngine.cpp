@@ -296,7 +296,7 @@ void SqlCipherEngine::open(const ConnectionString& cs, const OpenOptions& option
         checkDeferred_ = options.deferIntegrityCheck;
         if (checkDeferred_) {
             deferred_ = cs;
-            deferredOptions_ = OpenOptions{adModeRead, options.timeoutSeconds, false};
+            deferredOptions_ = OpenOptions{adModeRead, options.timeoutSeconds, false, std::nullopt};
         } else {
             checkIntegrity();
         }

@@ -258,8 +258,10 @@ TEST_F(ActualizacionDelSistema, LocalModeStartsOnlyASignedEngineFromTheServerOrT
             EXPECT_FALSE(QFile::exists(motor)) << "a refused engine stays in the program folder";
             EXPECT_EQ(readFile(motor + ".rechazado"), c.apartado ? kMotorViejo : QByteArray())
                 << "a refused engine is kept aside for the administrator";
-            if (c.apartado) EXPECT_TRUE(log().contains(c.instalado == SinFirma ? "no hay firma" : "no corresponde"))
-                << log().toStdString();
+            if (c.apartado) {
+                EXPECT_TRUE(log().contains(c.instalado == SinFirma ? "no hay firma" : "no corresponde"))
+                    << log().toStdString();
+            }
             continue;
         }
         EXPECT_TRUE(ended);

@@ -51,7 +51,7 @@ bool FakeNetwork::checkConnection(const QString& url, int timeoutMs) const {
 // ---- shell
 
 bool FakeShell::execute(const QString& program, const QString& parameters, const QString& workingFolder) {
-    calls.append({program, parameters, workingFolder});
+    calls.append({program, parameters, workingFolder, false, {}});
     return result;
 }
 

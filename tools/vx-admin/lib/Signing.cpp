@@ -36,7 +36,8 @@ SigningKeyPair generateSigningKeyPair() {
     return pair;
 }
 
-bool signFile(const QString& file, const QString& secretKeyHex, QString* error) {
+bool signFile(const QString& file, const QString& secretKeyHex, QString* error,
+              const std::optional<EngineRelease>& release) {
     if (sodium_init() < 0) return fail(error, QStringLiteral("No se pudo iniciar libsodium"));
 
     const QByteArray hex = secretKeyHex.trimmed().toLatin1();
