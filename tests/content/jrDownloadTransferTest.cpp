@@ -248,8 +248,9 @@ TEST_F(DownloadTransfer, BodyInMemory) {
          QByteArray::fromStdString(binaryBody(700)), "200", "mucho"},
         {"longer than announced", head + "Content-Length: 10\r\n\r\n0123456789ABCDEF",
          "0123456789", "200", "10"},
+        // Nothing is set aside for what a header announces: what arrived, and the error.
         {"shorter than announced", head + "Content-Length: 20\r\n\r\n0123456789",
-         "0123456789          ", "999", "20"},
+         "0123456789", "999", "20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -371,6 +372,7 @@ TEST_F(DownloadLimits, ABodyBeyondTheCallersLimitIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
+        writeFile(fichero, "motor anterior");
         RawServer raw([&](int fd) { RawServer::send(fd, c.answer); });
         jrDownload enFichero;
         enFichero.setLimiteDeBytes(64);

@@ -436,13 +436,16 @@ TEST_F(CloudValidation, TheAcceptedUpdateStartsTheEngineWithTheTypedId) {
         return s.readAll();
     };
 
+    db.station("UPDATE TBL_PARAMETROS SET VersionPlataforma = ?", {2});  // a Cloud station downloads
+    for (const char* proxy : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) qunsetenv(proxy);
+
     // Signed for the running version: older than the offer, never started.
     signature = signFor(kVersionMayor);
     const QString idAntes = ctx().sIdInstitucion;
     fakes.dialogs->pushAnswers({vbYes, vbYes});
     valida(kIdDeLaInstitucion, "ana", "Clave-E1");
     EXPECT_TRUE(fakes.shell->calls.isEmpty());
-    EXPECT_EQ(loggedProcedures().count("DownExe"), 6);
+    EXPECT_EQ(loggedProcedures().count("DownExe"), 6) << boxes().join(" | ").toStdString();
     const QString log = QString::fromUtf8(db.app().readFile("Base de datos/LogVX.txt"));
     EXPECT_TRUE(log.contains("ID VX: " + kIdDeLaInstitucion + "\r\n")) << log.toStdString();
     EXPECT_TRUE(log.contains("anterior a la versión")) << log.toStdString();
