@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <filesystem>
 #include <system_error>
 
@@ -239,13 +238,9 @@ QString mensajeSinVerificar() {
 QString CarpetaDelMotorDeActualizacion() {
     const QString programa = applicationFolder();
     if (::access(QFile::encodeName(programa).constData(), W_OK) == 0) return programa;
-    // An installed program folder belongs to root: each user keeps the engine in their own
-    // data folder, created for its owner only.
-    QString datos = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (datos.isEmpty()) datos = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString carpeta = QDir::cleanPath(datos) + QStringLiteral("/veltrano");
-    if (!QFileInfo::exists(carpeta) && QDir().mkpath(datos)) ::mkdir(QFile::encodeName(carpeta).constData(), 0700);
-    return carpeta;
+    // An installed program folder belongs to root: each user keeps the engine among
+    // their own state.
+    return userDataFolder();
 }
 
 QString RutaDelMotorDeActualizacion() {
