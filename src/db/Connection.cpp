@@ -133,6 +133,11 @@ void Connection::setServerPolicy(std::optional<ServerPolicy> policy) {
     serverPolicy_ = std::move(policy);
 }
 
+void Connection::setDailyIntegrityCheck(bool daily) {
+    if (isOpen()) openObject();
+    dailyIntegrity_ = daily;
+}
+
 Provider Connection::provider() const { return ConnectionString::parse(connectionString_).provider; }
 
 std::unique_ptr<Engine> Connection::openEngine(const Settings& s) {
@@ -141,12 +146,13 @@ std::unique_ptr<Engine> Connection::openEngine(const Settings& s) {
     if (!engine)
         fail(3706, "Provider cannot be found. It may not be properly installed.");
     engine->open(cs, OpenOptions{s.mode == adModeUnknown ? adModeShareDenyNone : s.mode, s.timeout,
-                                 s.deferIntegrity, s.serverPolicy});
+                                 s.deferIntegrity, s.serverPolicy, s.dailyIntegrity});
     return engine;
 }
 
 void Connection::open() {
     if (isOpen()) openObject();
+    fileFailure_.reset();
     if (pending_.valid()) {
         if (pendingSettings_ == settings()) {
             auto pending = std::move(pending_);
@@ -220,8 +226,13 @@ void Connection::close() {
 Recordset Connection::execute(const QString& sql, const QVariantList& params) {
     confirmIntegrity();
     if (!isOpen()) closedObject();
-    countStatement(connectionString_);
-    return Recordset(engine_->execute(sql, params));
+    try {
+        countStatement(connectionString_);
+        return Recordset(engine_->execute(sql, params));
+    } catch (const vx::Error& e) {
+        if (e.errorClass() == ErrorClass::Damaged || e.errorClass() == ErrorClass::Locked) fileFailure_ = e;
+        throw;
+    }
 }
 
 void Connection::beginTrans() {

@@ -83,6 +83,9 @@ public:
     // one, the process's settings decide. A tool working for another installation passes
     // that installation's.
     void setServerPolicy(std::optional<ServerPolicy> policy);
+    // For a file that many workstations share: the whole check runs only when the file's
+    // record says it is due, or after a workstation ended inside a transaction on it.
+    void setDailyIntegrityCheck(bool daily);
 
     Provider provider() const;  // from the connection string
 
@@ -107,6 +110,9 @@ public:
     void confirmIntegrity();
 
     Recordset execute(const QString& sql, const QVariantList& params = {});
+    // The last failure of a statement since the open that the file itself caused (found
+    // damaged, or held by another process beyond the time-out), if any.
+    const std::optional<vx::Error>& fileFailure() const { return fileFailure_; }
 
     void beginTrans();
     void commitTrans();
@@ -123,6 +129,7 @@ private:
 
     bool deferIntegrity_ = false;
     std::optional<ServerPolicy> serverPolicy_;
+    bool dailyIntegrity_ = false;
 
     struct Settings {
         QString connectionString;
@@ -130,9 +137,12 @@ private:
         int timeout = 0;
         bool deferIntegrity = false;
         std::optional<ServerPolicy> serverPolicy;
+        bool dailyIntegrity = false;
         bool operator==(const Settings&) const = default;
     };
-    Settings settings() const { return {connectionString_, mode_, timeout_, deferIntegrity_, serverPolicy_}; }
+    Settings settings() const {
+        return {connectionString_, mode_, timeout_, deferIntegrity_, serverPolicy_, dailyIntegrity_};
+    }
     static std::unique_ptr<Engine> openEngine(const Settings& s);
     void dropPendingOpen();
     void startIntegrityCheck();
@@ -141,6 +151,7 @@ private:
     std::future<std::unique_ptr<Engine>> pending_;
     Settings pendingSettings_;
     std::future<void> integrity_;
+    std::optional<vx::Error> fileFailure_;
 };
 
 namespace fault {

@@ -23,6 +23,9 @@ struct OpenOptions {
     bool deferIntegrityCheck = false;
     // Server engines: the servers allowed and how to reach them; empty: the settings'.
     std::optional<ServerPolicy> serverPolicy;
+    // The full check runs only when due for a file many workstations share (see
+    // IntegrityPolicy.h); otherwise at every open.
+    bool dailyIntegrityCheck = false;
 };
 
 struct ColumnInfo {

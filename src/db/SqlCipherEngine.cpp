@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
 
 #include "db/Cursor.h"
 #include "db/DbError.h"
 #include "db/Dialect.h"
+#include "db/IntegrityPolicy.h"
+#include "db/LockWaits.h"
 #include "db/OleDate.h"
 #include "platform/Services.h"
 
@@ -247,6 +250,10 @@ void SqlCipherEngine::open(const ConnectionString& cs, const OpenOptions& option
              "(its size, " + QString::number(info.size()) + " bytes, is not a whole number of pages).",
              ErrorClass::Damaged);
 
+    // Before the engine rolls a left-behind journal back and nothing shows it any more.
+    const bool daily = options.dailyIntegrityCheck && options.mode != adModeRead;
+    const bool unclean = daily && integrity::uncleanEndBeside(path);
+
     const int flags = (options.mode == adModeRead ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
@@ -259,6 +266,7 @@ void SqlCipherEngine::open(const ConnectionString& cs, const OpenOptions& option
         raiseFor(rc, sysErrno, path, detail);
     }
     db_ = db;
+    inode_ = inodeOf(path);
     try {
         if (!cs.password.isEmpty()) {
             // The key of the file's salt, computed here (see KeyDerivation.h).
@@ -273,7 +281,8 @@ void SqlCipherEngine::open(const ConnectionString& cs, const OpenOptions& option
         }
         const int seconds = options.timeoutSeconds > 0 ? options.timeoutSeconds
                                                         : defaultBusyTimeoutSeconds;
-        sqlite3_busy_timeout(db_, seconds * 1000);
+        busyTimeoutMs_ = seconds * 1000;
+        sqlite3_busy_handler(db_, &SqlCipherEngine::onBusy, this);
         // Before the first read, which may roll back a journal left by a crash.
         if (keepsItsJournal(path)) exec("PRAGMA journal_mode = TRUNCATE");
 
@@ -293,28 +302,90 @@ void SqlCipherEngine::open(const ConnectionString& cs, const OpenOptions& option
             exec("BEGIN EXCLUSIVE");
             exec("COMMIT");
         }
-        checkDeferred_ = options.deferIntegrityCheck;
+        const QDateTime now = currentDateTime();
+        checkRan_ = !daily || unclean || claimDailyCheck(now);
+        recordCheck_ = daily;
+        checkStarted_ = now;
+        checkDeferred_ = checkRan_ && options.deferIntegrityCheck;
         if (checkDeferred_) {
             deferred_ = cs;
-            deferredOptions_ = OpenOptions{adModeRead, options.timeoutSeconds, false, std::nullopt};
-        } else {
+            // A handle that can write when the passed check is to be recorded.
+            deferredOptions_ = OpenOptions{daily ? adModeShareDenyNone : adModeRead, options.timeoutSeconds, false, std::nullopt};
+        } else if (checkRan_) {
             checkIntegrity();
+            if (recordCheck_) recordCheckPassed(now);
         }
-        inode_ = inodeOf(path);
     } catch (...) {
         close();
         throw;
     }
 }
 
+int SqlCipherEngine::onBusy(void* self, int count) {
+    auto* e = static_cast<SqlCipherEngine*>(self);
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    if (count == 0) e->busySinceMs_ = now;
+    return detail::waitForLock(count, e->busySinceMs_, now, e->busyTimeoutMs_) ? 1 : 0;
+}
+
 std::function<void()> SqlCipherEngine::deferredIntegrityCheck() const {
     if (!checkDeferred_) return {};
     // A read-only handle of its own: the check runs while this one serves the window.
-    return [cs = deferred_, options = deferredOptions_] {
+    return [cs = deferred_, options = deferredOptions_, record = recordCheck_, started = checkStarted_] {
         SqlCipherEngine check;
         check.open(cs, options);
+        if (record) check.recordCheckPassed(started);
         check.close();
     };
+}
+
+// The day's check is this workstation's: due, and not begun by another one. Reading the
+// record can find damage (thrown as the open's failure); a claim that cannot be written
+// (file busy, read-only) leaves the check to this workstation too.
+bool SqlCipherEngine::claimDailyCheck(const QDateTime& now) {
+    const QString file;
+    auto stored = [&](const char* property) {
+        return tableProperty(file, QString::fromLatin1(property)).value_or(QString());
+    };
+    auto mine = [&] {
+        return integrity::checkDue(stored(integrity::kCheckedProperty), now) &&
+               !integrity::claimHeld(stored(integrity::kClaimProperty), now);
+    };
+    if (!mine()) return false;
+    try {
+        exec("BEGIN IMMEDIATE");
+        try {
+            const bool claimed = mine();
+            if (claimed) setTableProperty(file, QString::fromLatin1(integrity::kClaimProperty), integrity::record(now));
+            exec("COMMIT");
+            return claimed;
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const vx::Error& e) {
+        if (e.errorClass() == ErrorClass::Damaged) throw;
+        return true;
+    }
+}
+
+// Failures are left unrecorded: the next workstation runs the check again.
+void SqlCipherEngine::recordCheckPassed(const QDateTime& started) {
+    const QString file;
+    try {
+        exec("BEGIN IMMEDIATE");
+        try {
+            setTableProperty(file, QString::fromLatin1(integrity::kCheckedProperty), integrity::record(started));
+            setTableProperty(file, QString::fromLatin1(integrity::kClaimProperty), QString());
+            exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const vx::Error&) {
+    }
 }
 
 void SqlCipherEngine::checkIntegrity() {

@@ -5,6 +5,7 @@
 // Stored values: date-times as date numbers (see OleDate.h) in columns declared
 // DATETIME/DATE/TIME, Yes/No as -1/0 in columns declared YESNO/BIT/BOOLEAN; both are
 // converted back on read by the declared type of the result column.
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -50,6 +51,8 @@ public:
 
     // Runs PRAGMA quick_check; throws Damaged with the findings when it is not "ok".
     void checkIntegrity();
+    // True when this open ran, or left to deferredIntegrityCheck(), the whole check.
+    bool integrityChecked() const { return checkRan_; }
 
     // Named properties of tables (and their columns), such as "Description", kept in
     // the metadata table VX_META_TABLES. A column of "" means the table itself.
@@ -72,11 +75,19 @@ private:
     ConnectionString deferred_;                  // what the deferred check opens
     OpenOptions deferredOptions_;
     bool checkDeferred_ = false;
+    bool checkRan_ = false;
+    bool recordCheck_ = false;  // a passed check is recorded in the file (daily policy)
+    QDateTime checkStarted_;
+    int busyTimeoutMs_ = 0;
+    qint64 busySinceMs_ = 0;
+    static int onBusy(void* self, int count);
 
     sqlite3_stmt* prepare(const QString& sql);
     void finalizeAll();
     void exec(const char* sql);
     void checkStillThere();
+    bool claimDailyCheck(const QDateTime& now);
+    void recordCheckPassed(const QDateTime& started);
     [[noreturn]] void raise(int rc, const QString& context);
 };
 

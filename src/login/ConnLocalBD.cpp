@@ -230,6 +230,9 @@ bool connLocalLocal() {
             cn->setConnectionString(CadenaDeConexionJet(files::resolve(c.sRutaBDLocal), credenciales().passwordBD()));
             cn->setMode(db::adModeShareDenyNone);
             const bool inicial = c.bConexionInicial;
+            // Every workstation of the school opens this file: the whole check runs once a
+            // day and after a workstation ended inside a transaction, not at every open.
+            cn->setDailyIntegrityCheck(true);
             if (c.bConexionInicial) {
                 // The first open of the run gives up after 5 seconds. Its integrity check,
                 // which grows with the file, runs while the splash is up.
@@ -293,6 +296,16 @@ bool connLocalLocal() {
 bool ConnLocalBD() {
     if (ctx().iVersionPlataforma == 2) return connLocalCloud();
     return connLocalLocal();
+}
+
+bool FallaDelArchivoAlLeer() {
+    auto& cn = ctx().cnLocalBD;
+    const std::optional<Error> falla = cn ? cn->fileFailure() : std::nullopt;
+    if (!falla) return false;
+    Procedure p("ProcesosComunes", "ConnLocalBD");
+    cn->close();
+    reaccionEnFaseDeApertura(p, *falla);
+    return true;
 }
 
 bool HayConexion() {

@@ -127,35 +127,49 @@ void cmdAceptar_Click() {
             v.clearDivision();
             v.setDivisionProgress(10);
             p.step(310);
-            if (ConnLocalBD()) {
+            bool abierta = ConnLocalBD();
+            if (abierta) {
                 v.setDivisionProgress(20);
                 if (credenciales().contrasena().isEmpty()) credenciales().setContrasena(v.passText());
                 p.step(320);
-                if (!Validaciones()) End();
+                const bool validada = Validaciones();
+                // A page the login read was damaged (the day's whole check may not have run
+                // yet), or the file stayed locked: answered as the open would answer it.
+                if (FallaDelArchivoAlLeer()) abierta = false;
+                else if (!validada) End();
+            }
+            if (abierta) {
                 QString usuarioTecleado = usuario;
                 QString contrasenaTecleada = credenciales().contrasena().trimmed();
                 ValUserPass(usuarioTecleado, contrasenaTecleada);
                 validacionEjecutada = true;
                 c.bPrimeraVez = false;
-            } else if (c.bSinRutaBD) {
-                p.step(330);
-                v.enableTimer2();
-                v.setFieldsLocked(false);
-                return;
-            } else if (InstaladoEnDiscoLocal(c.sRutaBDLocal)) {
-                // On a disk of this PC and still not opened: it can be repaired here.
-                p.step(340);
-                muestraPanelDeReparacion(v);
-                c.bPrimeraVez = false;
-                return;
-            } else {
-                p.step(350);
-                MsgBox("El sistema detectó que la Base de datos Veltrano está dañada y requiere ser reparada." +
-                           kParrafo +
-                           "Para hacerlo, dirígete al equipo que contiene la Base de datos Veltrano e ingrese al "
-                           "sistema con claves de Administrador Veltrano o ponte en contacto con el Centro de "
-                           "Atención Veltrano.", vbInformation);
-                return;
+                if (FallaDelArchivoAlLeer()) {
+                    credenciales().olvidaElIntento();
+                    abierta = false;
+                }
+            }
+            if (!abierta) {
+                if (c.bSinRutaBD) {
+                    p.step(330);
+                    v.enableTimer2();
+                    v.setFieldsLocked(false);
+                    return;
+                } else if (InstaladoEnDiscoLocal(c.sRutaBDLocal)) {
+                    // On a disk of this PC and still not opened: it can be repaired here.
+                    p.step(340);
+                    muestraPanelDeReparacion(v);
+                    c.bPrimeraVez = false;
+                    return;
+                } else {
+                    p.step(350);
+                    MsgBox("El sistema detectó que la Base de datos Veltrano está dañada y requiere ser reparada." +
+                               kParrafo +
+                               "Para hacerlo, dirígete al equipo que contiene la Base de datos Veltrano e ingrese al "
+                               "sistema con claves de Administrador Veltrano o ponte en contacto con el Centro de "
+                               "Atención Veltrano.", vbInformation);
+                    return;
+                }
             }
         }
 

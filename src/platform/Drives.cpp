@@ -82,6 +82,8 @@ QList<MountEntry> parseMountInfo(const QByteArray& text) {
         m.mountPoint = decodeOctal(f[4]);
         m.fsType = QString::fromUtf8(f[dash + 1]);
         m.source = decodeOctal(f[dash + 2]);
+        m.options = decodeOctal(f[5]).split(',', Qt::SkipEmptyParts);
+        if (dash + 3 < f.size()) m.superOptions = decodeOctal(f[dash + 3]).split(',', Qt::SkipEmptyParts);
         out << m;
     }
     return out;
@@ -190,17 +192,21 @@ QString realPath(const QString& absolute) {
     return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + rest);
 }
 
-// The mount holding path: the longest mount point that contains it; of stacked
-// mounts on one point the last one is the visible one.
 const MountEntry* holder(const QList<MountEntry>& all, const QString& path) {
     if (path.isEmpty()) return nullptr;
-    const QString p = realPath(QFileInfo(files::resolve(path)).absoluteFilePath());
-    const MountEntry* best = nullptr;
-    for (const MountEntry& m : all)
-        if (files::isWithin(p, m.mountPoint) && (!best || m.mountPoint.size() >= best->mountPoint.size())) best = &m;
-    return best;
+    return mountHolding(all, resolvedPath(path));
 }
 }  // namespace
+
+QString resolvedPath(const QString& path) { return realPath(QFileInfo(files::resolve(path)).absoluteFilePath()); }
+
+const MountEntry* mountHolding(const QList<MountEntry>& all, const QString& resolvedPath) {
+    const MountEntry* best = nullptr;
+    for (const MountEntry& m : all)
+        if (files::isWithin(resolvedPath, m.mountPoint) && (!best || m.mountPoint.size() >= best->mountPoint.size()))
+            best = &m;
+    return best;
+}
 
 DriveInfo LinuxDrives::driveOf(const QString& path) const {
     const QList<MountEntry> all = mounts();

@@ -2,6 +2,7 @@
 // Drives as the mount table sees them: a mount point stands in for a drive letter.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "platform/Services.h"
 
@@ -14,9 +15,17 @@ struct MountEntry {
     QString mountPoint;  // escapes decoded
     QString fsType;
     QString source;      // "/dev/sdb1", "//server/share", "server:/export" …
+    QStringList options;       // of this mount point ("rw", "relatime" …)
+    QStringList superOptions;  // of the file system ("nobrl", "local_lock=all" …)
 };
 
 QList<MountEntry> parseMountInfo(const QByteArray& text);
+
+// The mount holding a path whose links are already resolved: the longest mount point
+// that contains it; of stacked mounts on one point the last one. Null when none.
+const MountEntry* mountHolding(const QList<MountEntry>& all, const QString& resolvedPath);
+// path made absolute with its links resolved as far as it exists.
+QString resolvedPath(const QString& path);
 
 // nfs, cifs, sshfs … or a source naming a remote host.
 bool isNetworkMount(const MountEntry& m);

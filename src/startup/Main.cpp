@@ -11,6 +11,7 @@
 #include "login/ConnLocalBD.h"
 #include "platform/Settings.h"
 #include "startup/TemporalesEnSegundoPlano.h"
+#include "startup/AvisoDeBloqueos.h"
 #include "startup/TemporalesHuerfanos.h"
 #include "workstation/EntornoVeltrano.h"
 #include "workstation/InstalaLibrerias.h"
@@ -95,6 +96,7 @@ void Main() {
                 c.bPrimeraVez = true;
                 p.step(200);
                 if (HayConexion()) {
+                    AvisaSiLosBloqueosNoLleganAlServidor(c.sRutaBDLocal);
                     c.bConexionInicial = true;
                     p.step(210);
                     ConnLocalBD();

@@ -1,7 +1,7 @@
 // The real login window where the order of its panels matters: the repair panel after
 // "Entrar" found the database damaged, a damaged file found by the start-up's deferred
-// check, the USB panel opened by a login, and the login's progress bar under the logo,
-// gone when the login returns to a panel.
+// check (when the day's check is due), the USB panel opened by a login, and the login's
+// progress bar under the logo, gone when the login returns to a panel.
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -13,6 +13,7 @@
 #include "Users.h"
 #include "core/LoginView.h"
 #include "core/PlatformContext.h"
+#include "db/Connection.h"
 #include "gui/ProgressStrip.h"
 #include "login/LoginFlow.h"
 #include "maintenance/UsbUnidades.h"
@@ -70,6 +71,38 @@ protected:
     // Where w lies in the window.
     QRect enLaVentana(QWidget* w) { return QRect(w->mapTo(frm(), QPoint(0, 0)), w->size()); }
 
+    // A copy of the folder's database whose login index cannot be read: the file opens and
+    // its parameters read, the login's own lookup of the user fails.
+    QString baseDanadaDondeLeeElLogin(const QString& carpeta) {
+        const QString bd = carpeta + "/VXDBMSLocal.vxx";
+        int raiz = 0;
+        {
+            db::Connection c;
+            c.setConnectionString(db::jetConnectionString(bd, Settings::instance().value(setting::JetPassword)));
+            c.open();
+            raiz = c.execute("SELECT rootpage FROM sqlite_master WHERE name = ?", {"IX_TBL_ALUMNOS_usu_usu_con"})
+                       .field(0)
+                       .toInt();
+        }
+        const QString copia = componentes.filePath("danada.vxx");
+        QString error;
+        EXPECT_EQ(vxadmin::makeDamagedCopy(bd, copia, raiz, &error), raiz) << error.toStdString();
+        return copia;
+    }
+
+    // The day's whole check of the folder's database passed at `cuando`.
+    void revisadaEl(const QString& carpeta, const QDateTime& cuando) {
+        const QDateTime ahora = fakes.clock->now();
+        fakes.clock->setNow(cuando);
+        db::Connection c;
+        c.setConnectionString(db::jetConnectionString(carpeta + "/VXDBMSLocal.vxx",
+                                                      Settings::instance().value(setting::JetPassword)));
+        c.setDailyIntegrityCheck(true);
+        c.open();
+        c.close();
+        fakes.clock->setNow(ahora);
+    }
+
     // The widget a click at the middle of w would reach: w itself unless something covers it.
     bool seVeYRecibeClics(QWidget* w) {
         if (!w || !w->isVisible()) return false;
@@ -88,9 +121,10 @@ TEST_F(LoginWindowPanels, EntrarOnADamagedDatabaseLeavesTheRepairPanelInFront) {
     frm()->setOnEntrar([] { cmdAceptar_Click(); });
     frm()->setOnReparar([&] { ++reparaciones; });
 
-    // The file is damaged while the window waits for a login.
+    // The file is damaged while the window waits for a login, after the day's check passed,
+    // in a page the login reads: the login's own read finds it.
     ctx().cnLocalBD->close();
-    const QString danada = baseDanada(carpeta);
+    const QString danada = baseDanadaDondeLeeElLogin(carpeta);
     ASSERT_TRUE(QFile::remove(carpeta + "/VXDBMSLocal.vxx"));
     ASSERT_TRUE(QFile::rename(danada, carpeta + "/VXDBMSLocal.vxx"));
 
@@ -126,6 +160,22 @@ TEST_F(LoginWindowPanels, ADamagedFileOpenedAtStartUpIsFoundBeforeTheFirstLogin)
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, vx::test::kEventWaitMs));
     EXPECT_TRUE(ctx().bBDDanada);
     EXPECT_FALSE(ctx().cnLocalBD->isOpen());
+    EXPECT_TRUE(seVeYRecibeClics(control("picmnuReparar")));
+    EXPECT_TRUE(fakes.dialogs->boxes.isEmpty());
+}
+
+TEST_F(LoginWindowPanels, DamageOutsideTheLoginsPagesIsFoundByTheFirstStartOfTheNextDay) {
+    const QString carpeta = creaCarpetaDeBD("BD");
+    revisadaEl(carpeta, fakes.clock->now().addDays(-1));
+    const QString danada = baseDanada(carpeta);
+    ASSERT_TRUE(QFile::remove(carpeta + "/VXDBMSLocal.vxx"));
+    ASSERT_TRUE(QFile::rename(danada, carpeta + "/VXDBMSLocal.vxx"));
+    creaEstacion(1, carpeta);
+
+    arranca();
+    QWidget* panel = control("picRepararBase");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 6000));
+    EXPECT_TRUE(ctx().bBDDanada);
     EXPECT_TRUE(seVeYRecibeClics(control("picmnuReparar")));
     EXPECT_TRUE(fakes.dialogs->boxes.isEmpty());
 }
