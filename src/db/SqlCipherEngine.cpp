@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 
 #include "db/Cursor.h"
@@ -302,18 +303,20 @@ void SqlCipherEngine::open(const ConnectionString& cs, const OpenOptions& option
             exec("BEGIN EXCLUSIVE");
             exec("COMMIT");
         }
+        // Deciding reads the day's record only; the claim, a write, is left to the check.
         const QDateTime now = currentDateTime();
-        checkRan_ = !daily || unclean || claimDailyCheck(now);
+        const bool due = !daily || unclean || dailyCheckDue(now);
+        claimCheck_ = daily && !unclean;
         recordCheck_ = daily;
         checkStarted_ = now;
-        checkDeferred_ = checkRan_ && options.deferIntegrityCheck;
+        checkRan_ = std::make_shared<std::atomic<bool>>(false);
+        checkDeferred_ = due && options.deferIntegrityCheck;
         if (checkDeferred_) {
             deferred_ = cs;
-            // A handle that can write when the passed check is to be recorded.
-            deferredOptions_ = OpenOptions{daily ? adModeShareDenyNone : adModeRead, options.timeoutSeconds, false, std::nullopt};
-        } else if (checkRan_) {
-            checkIntegrity();
-            if (recordCheck_) recordCheckPassed(now);
+            // A handle that can write when the claim and the passed check are recorded.
+            deferredOptions_ = OpenOptions{daily ? adModeShareDenyNone : adModeRead, options.timeoutSeconds, true, std::nullopt};
+        } else if (due) {
+            runCheck();
         }
     } catch (...) {
         close();
@@ -332,33 +335,44 @@ int SqlCipherEngine::onBusy(void* self, int count) {
 
 std::function<void()> SqlCipherEngine::deferredIntegrityCheck() const {
     if (!checkDeferred_) return {};
-    // A read-only handle of its own: the check runs while this one serves the window.
-    return [cs = deferred_, options = deferredOptions_, record = recordCheck_, started = checkStarted_] {
+    // A handle of its own: the check runs while this one serves the window.
+    return [cs = deferred_, options = deferredOptions_, claim = claimCheck_, record = recordCheck_,
+            started = checkStarted_, ran = checkRan_] {
         SqlCipherEngine check;
         check.open(cs, options);
-        if (record) check.recordCheckPassed(started);
+        check.claimCheck_ = claim;
+        check.recordCheck_ = record;
+        check.checkStarted_ = started;
+        check.checkRan_ = ran;
+        check.runCheck();
         check.close();
     };
 }
 
-// The day's check is this workstation's: due, and not begun by another one. Reading the
-// record can find damage (thrown as the open's failure); a claim that cannot be written
-// (file busy, read-only) leaves the check to this workstation too.
-bool SqlCipherEngine::claimDailyCheck(const QDateTime& now) {
-    const QString file;
+void SqlCipherEngine::runCheck() {
+    if (claimCheck_ && !claimDailyCheck(checkStarted_)) return;
+    checkIntegrity();
+    checkRan_->store(true);
+    if (recordCheck_) recordCheckPassed(checkStarted_);
+}
+
+bool SqlCipherEngine::dailyCheckDue(const QDateTime& now) {
     auto stored = [&](const char* property) {
-        return tableProperty(file, QString::fromLatin1(property)).value_or(QString());
+        return tableProperty(QString(), QString::fromLatin1(property)).value_or(QString());
     };
-    auto mine = [&] {
-        return integrity::checkDue(stored(integrity::kCheckedProperty), now) &&
-               !integrity::claimHeld(stored(integrity::kClaimProperty), now);
-    };
-    if (!mine()) return false;
+    return integrity::checkDue(stored(integrity::kCheckedProperty), now) &&
+           !integrity::claimHeld(stored(integrity::kClaimProperty), now);
+}
+
+// The day's check is this workstation's: still due, and not begun by another one. Damage
+// found reading the record is thrown; a claim that cannot be written (file busy,
+// read-only) leaves the check to this workstation too.
+bool SqlCipherEngine::claimDailyCheck(const QDateTime& now) {
     try {
         exec("BEGIN IMMEDIATE");
         try {
-            const bool claimed = mine();
-            if (claimed) setTableProperty(file, QString::fromLatin1(integrity::kClaimProperty), integrity::record(now));
+            const bool claimed = dailyCheckDue(now);
+            if (claimed) setTableProperty(QString(), QString::fromLatin1(integrity::kClaimProperty), integrity::record(now));
             exec("COMMIT");
             return claimed;
         } catch (...) {

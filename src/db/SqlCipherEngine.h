@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 #include "db/Engine.h"
@@ -51,8 +53,9 @@ public:
 
     // Runs PRAGMA quick_check; throws Damaged with the findings when it is not "ok".
     void checkIntegrity();
-    // True when this open ran, or left to deferredIntegrityCheck(), the whole check.
-    bool integrityChecked() const { return checkRan_; }
+    // True when this open, or the check it left to deferredIntegrityCheck() once that has
+    // finished, ran the whole check.
+    bool integrityChecked() const { return checkRan_ && checkRan_->load(); }
 
     // Named properties of tables (and their columns), such as "Description", kept in
     // the metadata table VX_META_TABLES. A column of "" means the table itself.
@@ -75,7 +78,8 @@ private:
     ConnectionString deferred_;                  // what the deferred check opens
     OpenOptions deferredOptions_;
     bool checkDeferred_ = false;
-    bool checkRan_ = false;
+    std::shared_ptr<std::atomic<bool>> checkRan_;
+    bool claimCheck_ = false;   // the day's check runs only once claimed (daily policy)
     bool recordCheck_ = false;  // a passed check is recorded in the file (daily policy)
     QDateTime checkStarted_;
     int busyTimeoutMs_ = 0;
@@ -86,7 +90,9 @@ private:
     void finalizeAll();
     void exec(const char* sql);
     void checkStillThere();
+    bool dailyCheckDue(const QDateTime& now);
     bool claimDailyCheck(const QDateTime& now);
+    void runCheck();
     void recordCheckPassed(const QDateTime& started);
     [[noreturn]] void raise(int rc, const QString& context);
 };

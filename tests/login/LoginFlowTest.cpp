@@ -529,7 +529,7 @@ TEST_F(LoginFlowTest, AStatementThatFindsTheFileDamagedOrLockedIsAnsweredAsTheOp
     db.setPlatformParameter("GrabarBitacoraDeAccesos", true);
     db::fault::failStatement(1000, Error(0, QString()), db.platformPath());
     ctx().iIntentosSesion = 6;  // the session rule reads the file on this login
-    ASSERT_FALSE(entra("ana", "clave1"));
+    ASSERT_TRUE(entra("ana", "clave1"));  // the panel starts and the launcher ends
     ASSERT_TRUE(panelStarted());
     const int enTodo = db::fault::statementsCounted();
     db::fault::failStatement(0, Error(0, QString()));
@@ -552,6 +552,8 @@ TEST_F(LoginFlowTest, AStatementThatFindsTheFileDamagedOrLockedIsAnsweredAsTheOp
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The session taken as in the counting login, so that the same statements run.
+        db.platform("UPDATE TBL_ALUMNOS SET sesion = 0, MAC = '' WHERE usu_ide = ?", {"E00123"});
         db.prepareLocalContext();
         fakes.dialogs->boxes.clear();
         fakes.shell->calls.clear();
