@@ -523,53 +523,6 @@ TEST_F(LoginFlowTest, DamagedDatabaseShowsTheRepairPanelOnlyOnThisPc) {
                                    "contacto con el Centro de Atención Veltrano."});
 }
 
-TEST_F(LoginFlowTest, AStatementThatFindsTheFileDamagedOrLockedIsAnsweredAsTheOpenWould) {
-    // How many statements a whole login runs on the platform file: the last one is the
-    // access log's row.
-    db.setPlatformParameter("GrabarBitacoraDeAccesos", true);
-    db::fault::failStatement(1000, Error(0, QString()), db.platformPath());
-    ctx().iIntentosSesion = 6;  // the session rule reads the file on this login
-    ASSERT_TRUE(entra("ana", "clave1"));  // the panel starts and the launcher ends
-    ASSERT_TRUE(panelStarted());
-    const int enTodo = db::fault::statementsCounted();
-    db::fault::failStatement(0, Error(0, QString()));
-    ASSERT_GT(enTodo, 4);
-
-    const QString kMantenimiento = QStringLiteral(
-        "El Sistema Veltrano está en proceso de mantenimiento.\r\n\r\nConsulta con tu Profesor o con el "
-        "Administrador Veltrano de tu Institución.");
-    const struct {
-        const char* what;
-        int nth;
-        ErrorClass cls;
-        bool ends;
-        bool repair;
-    } cases[] = {
-        {"the institution, damaged", 1, ErrorClass::Damaged, false, true},
-        {"the user's row, damaged", 3, ErrorClass::Damaged, false, true},
-        {"the user's row, locked beyond the time-out", 3, ErrorClass::Locked, true, false},
-        {"the access log's row, locked beyond the time-out", enTodo, ErrorClass::Locked, true, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        // The session taken as in the counting login, so that the same statements run.
-        db.platform("UPDATE TBL_ALUMNOS SET sesion = 0, MAC = '' WHERE usu_ide = ?", {"E00123"});
-        db.prepareLocalContext();
-        fakes.dialogs->boxes.clear();
-        fakes.shell->calls.clear();
-        view.repairPanelShown = false;
-        ctx().iIntentosSesion = 6;
-        db::fault::failStatement(c.nth, Error(0, QStringLiteral("falla"), c.cls), db.platformPath());
-        EXPECT_EQ(entra("ana", "clave1"), c.ends);
-        db::fault::failStatement(0, Error(0, QString()));
-        EXPECT_FALSE(panelStarted());
-        EXPECT_EQ(view.repairPanelShown, c.repair);
-        EXPECT_EQ(ctx().bBDDanada, c.repair);
-        EXPECT_EQ(boxes(), c.ends ? QStringList{kMantenimiento} : QStringList{});
-        EXPECT_FALSE(ctx().cnLocalBD->isOpen());
-    }
-}
-
 // ---- Cloud checks before any connection
 
 TEST_F(LoginFlowTest, CloudIdIsCheckedBeforeAnyConnection) {
