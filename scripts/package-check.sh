@@ -157,8 +157,12 @@ check "the error log is still the group's" test "$(mode_of "$STATE/Base de datos
 
 # Further cases, one file a topic: each is sourced here with everything above in reach (the
 # installed package, the demo in $SRV, $MEMBER, $OUTSIDER, the display, check/as_user/wait_until).
+# VX_PACKAGE_CASES="12 15" runs only the cases whose file names start with those numbers.
 for case_file in scripts/package-cases/*.sh; do
   [ -e "$case_file" ] || continue
+  if [ -n "${VX_PACKAGE_CASES:-}" ]; then
+    [[ " $VX_PACKAGE_CASES " == *" $(basename "$case_file" | cut -d- -f1) "* ]] || continue
+  fi
   echo "--- $(basename "$case_file")"
   case_started=$SECONDS
   . "$case_file"
