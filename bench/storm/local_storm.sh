@@ -57,18 +57,27 @@ trap 'exit 1' INT TERM
 PUPILS=100  # the storm's pupils (a00001 ...), with known passwords; the rest are generated
 
 # platform_file USERS ROWS -> path of a cached platform folder holding that many user rows
+# and access-log rows. A file with a log is the same file without one, plus the log.
 platform_file() {
-  local users="$1" rows="$2" dir="$CACHE/u$1-l$2"
+  local users="$1" rows="$2" dir="$CACHE/u$1-l$2" base
+  if [ ! -f "$dir/ready" ] && [ "$rows" -gt 0 ]; then
+    base="$(platform_file "$users" 0)" || return 1
+    rm -rf "$dir"; mkdir -p "$dir"
+    cp "$base/VXDBMSLocal.vxx" "$base/VXDBMSLocal.mdb" "$base/users.csv" "$dir/"
+    echo "local storm: adding $rows access-log rows in $dir" >&2
+    nice -n 10 "$WS_EXE" --populate "$dir/VXDBMSLocal.vxx" 0 "$rows" || return 1
+    touch "$dir/ready"
+  fi
   if [ ! -f "$dir/ready" ]; then
     rm -rf "$dir"; mkdir -p "$dir"
     { echo "kind,id,login,password,name,surname,email,confirmed"
       for i in $(seq 1 "$PUPILS"); do
         printf 'alumno,E%05d,a%05d,Clave-%05d,Alumno,Aula,a%05d@escuela.example,si\n' "$i" "$i" "$i" "$i"
       done; } >"$dir/users.csv"
-    echo "local storm: generating $users users and $rows access-log rows in $dir" >&2
-    "$VXA" platform --dir "$dir" --institution I00001 --ending 01QA --name "Escuela Aula" \
+    echo "local storm: generating $users users in $dir" >&2
+    nice -n 10 "$VXA" platform --dir "$dir" --institution I00001 --ending 01QA --name "Escuela Aula" \
       --users "$dir/users.csv" >/dev/null || return 1
-    "$WS_EXE" --populate "$dir/VXDBMSLocal.vxx" "$((users - PUPILS))" "$rows" || return 1
+    nice -n 10 "$WS_EXE" --populate "$dir/VXDBMSLocal.vxx" "$((users - PUPILS))" 0 || return 1
     touch "$dir/ready"
   fi
   echo "$dir"

@@ -18,33 +18,24 @@
 //   --forget-check FILE   removes the day's record of the integrity check from the file
 //   --populate FILE S N   adds S pupils of other institutions and N access-log rows (a
 //                         school year) to the file and turns the access log on
-//   --hang FILE MS        holds a write transaction on the file for MS, as a workstation
-//                         that hangs inside one (prints "holding" once it holds it)
-#include <unistd.h>
-
+//   --hang FILE MS        holds a write transaction on the file for MS (0: until its input
+//                         ends), as a workstation that hangs inside one (prints "holding"
+//                         once it holds it)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocale>
 #include <QThread>
 #include <cstdio>
 
-#include "FakeLoginView.h"
-#include "FakeServices.h"
 #include "MaintenanceDatabases.h"
-#include "core/Credenciales.h"
-#include "core/Dialogs.h"
+#include "Station.h"
 #include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
-#include "database/PlatformProfile.h"
 #include "db/IntegrityPolicy.h"
 #include "db/LockWaits.h"
 #include "db/SqlCipherEngine.h"
 #include "login/ConnLocalBD.h"
-#include "login/Enlaces.h"
 #include "login/LoginFlow.h"
-#include "platform/AppPaths.h"
-#include "platform/Identity.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
 
@@ -82,11 +73,6 @@ qint64 bytesRead() {
     return -1;
 }
 
-bool isRetryQuestion(const ShownBox& b) {
-    return (b.style & 0xF) == 4 && (b.text.contains(QStringLiteral("nuevamente?")) ||
-                                    b.text.contains(QStringLiteral("reintentar?")));
-}
-
 // A short word for a failure, for the storm's table of failures by kind.
 QString kindOf(const QString& text) {
     if (text.contains(QStringLiteral("mantenimiento"))) return QStringLiteral("file-in-use");
@@ -104,44 +90,14 @@ db::ConnectionString platformFile(const QString& path) {
 
 class Workstation {
 public:
-    explicit Workstation(const Options& o) : o_(o) {
-        setApplicationFolder(o.app);
-        Settings::instance().load(o.app + "/launcher.ini");
-        services().identity = std::make_shared<LinuxIdentity>();
-        // The record of the day's check is written with this date.
-        fakes_.clock->setNow(QDateTime::currentDateTime());
-        for (const char* panel : {"ORVXPanelAlumno.exe", "ORVXPanelMaestro.exe", "ORVXPanelMembresia.exe"}) {
-            QFile f(o.app + "/" + panel);
-            if (f.open(QIODevice::WriteOnly)) f.write("#!/bin/sh\n");
-        }
-        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
-        fakes_.dialogs->onBox = [this](const ShownBox& b) {
-            const bool again = isRetryQuestion(b) && questions_ < o_.maxRetries;
-            if (again) {
-                ++questions_;
-                QThread::msleep(static_cast<unsigned long>(o_.thinkMs));
-            }
-            if (isRetryQuestion(b)) fakes_.dialogs->setNextAnswer(again ? vbYes : vbNo);
-        };
-    }
+    explicit Workstation(const Options& o)
+        : o_(o), s_(o.app, o.thinkMs, o.maxRetries, {QStringLiteral("nuevamente?"), QStringLiteral("reintentar?")}) {}
 
     // Main's Local part: station database, profile, location, first open of the platform file.
     void startUp() {
-        resetContext();
-        CreaInstansciasDeConexionABasesDeDatos();
+        s_.prepare(1);
         PlatformContext& c = ctx();
-        credenciales().setPasswordBD(Settings::instance().value(setting::JetPassword));
-        c.sTituloFormulario = QStringLiteral("Veltrano");
-        c.sEtiquetaDeEquipo = services().identity->workstationTag();
-        if (ConectaVXDataBase()) LeePerfilDeLaInstitucionYVersionDeLaPlataforma();
-        c.iVersionPlataforma = 1;
-        c.bPrimeraVez = true;
         c.iIntentosSesion = 0;
-        c.sngAnchoPantallaPx = 1366;
-        c.sngAltoPantallaPx = 768;
-        reiniciaEnlacesDelLogin();
-        // The removable-media check belongs to another part of the login; it passes here.
-        enlacesDelLogin().validaFechaDeUltimaSincronizacion = [] { return true; };
         if (HayConexion()) {
             c.bConexionInicial = true;
             ConnLocalBD();
@@ -163,38 +119,34 @@ public:
         const bool checked = engine && engine->integrityChecked();
         t.restart();
         if (kind.isEmpty()) {
-            view_.user = o_.user;
-            view_.pass = o_.password;
+            s_.view.user = o_.user;
+            s_.view.pass = o_.password;
             // The session rule reads the database on every sixth call: this login is one of those.
             ctx().iIntentosSesion = 6;
             try {
                 cmdAceptar_Click();
             } catch (const ProgramEnd&) {
             }
-            if (fakes_.shell->calls.size() != 1) {
-                QString last;
-                for (const ShownBox& b : fakes_.dialogs->boxes)
-                    if (!isRetryQuestion(b) || b.answer == vbNo) last = b.text;
+            if (!s_.handedOver(0)) {
+                const QString last = s_.lastMessage();
                 kind = last.isEmpty() ? QStringLiteral("refused") : kindOf(last);
             }
         } else {
-            for (const ShownBox& b : fakes_.dialogs->boxes) kind = kindOf(b.text);
+            kind = kindOf(s_.lastMessage());
         }
         const double loginMs = double(t.nsecsElapsed()) / 1e6;
         const qint64 bytes = bytesRead() - bytes0;
         std::printf("login %.1f %s %d %.1f %lld %d %.1f\n", loginMs, kind.isEmpty() ? "ok" : qPrintable(kind),
-                    questions_, startUpMs, static_cast<long long>(bytes), checked ? 1 : 0,
+                    s_.questions, startUpMs, static_cast<long long>(bytes), checked ? 1 : 0,
                     double(db::lockWaits().longestMs));
-        for (const ShownBox& b : fakes_.dialogs->boxes)
-            if (!isRetryQuestion(b)) std::printf("message %s\n", qPrintable(QString(b.text).replace("\r\n", " / ")));
+        for (const ShownBox& b : s_.fakes.dialogs->boxes)
+            if (!s_.isRetryQuestion(b)) std::printf("message %s\n", qPrintable(QString(b.text).replace("\r\n", " / ")));
         std::fflush(stdout);
     }
 
 private:
     Options o_;
-    ScopedFakeServices fakes_;
-    FakeLoginView view_;
-    int questions_ = 0;
+    storm::Station s_;
 };
 
 int forgetCheck(const QString& file) {
@@ -230,7 +182,10 @@ int hang(const QString& file, int ms) {
     e.execute("UPDATE TBL_PARAMETROS SET Plataforma = Plataforma", {});
     std::printf("holding\n");
     std::fflush(stdout);
-    QThread::msleep(static_cast<unsigned long>(ms));
+    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+    else
+        while (std::fgetc(stdin) != EOF) {
+        }
     e.commitTransaction();
     return 0;
 }
@@ -261,8 +216,7 @@ int main(int argc, char** argv) {
     Workstation ws(o);
     std::printf("ready\n");
     std::fflush(stdout);
-    if (!o.go.isEmpty())
-        while (!QFile::exists(o.go)) QThread::msleep(2);
+    storm::waitForStart(o.go);
     ws.run();
     resetContext();
     return 0;
