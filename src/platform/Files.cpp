@@ -293,21 +293,16 @@ bool exists(const QString& path) {
 
 bool folderExists(const QString& path) { return !path.isEmpty() && isFolder(resolve(path)); }
 
-void copyFile(const QString& source, const QString& destination, bool overwrite,
-              const std::optional<atomic::Sharing>& shared) {
-    const QString src = resolve(source);
-    QString dst = resolve(destination);
+namespace {
+
+// copyFile from a source already open and checked as a regular file (srcSt its fstat).
+void copyOpened(int in, const struct stat& srcSt, const QString& source, QString dst, const QString& destination,
+                bool overwrite, const std::optional<atomic::Sharing>& shared) {
     if (dst.endsWith('/')) {
         if (!isFolder(dst)) fail(err::PathNotFound, destination, ENOENT);
-        dst += nameOf(src);
+        dst += nameOf(source);
         dst = resolve(dst);
     }
-
-    Fd in(::open(native(src).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) failErrno(errno, source);
-    struct stat srcSt;
-    if (::fstat(in.get(), &srcSt) != 0) failErrno(errno, source);
-    if (S_ISDIR(srcSt.st_mode)) fail(err::FileNotFound, source, EISDIR);
 
     const QString folder = folderOf(dst).isEmpty() ? QStringLiteral(".") : folderOf(dst);
     struct stat dstSt;
@@ -324,7 +319,7 @@ void copyFile(const QString& source, const QString& destination, bool overwrite,
 
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -339,6 +334,36 @@ void copyFile(const QString& source, const QString& destination, bool overwrite,
         ::futimens(out.handle(), times);  // a time stamp that cannot be kept is no failure
     }
     if (!out.commit(overwrite)) failErrno(out.error(), destination);
+}
+
+}  // namespace
+
+void copyFile(const QString& source, const QString& destination, bool overwrite,
+              const std::optional<atomic::Sharing>& shared) {
+    const QString src = resolve(source);
+    Fd in(::open(native(src).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) failErrno(errno, source);
+    struct stat srcSt;
+    if (::fstat(in.get(), &srcSt) != 0) failErrno(errno, source);
+    if (S_ISDIR(srcSt.st_mode)) fail(err::FileNotFound, source, EISDIR);
+    copyOpened(in.get(), srcSt, src, resolve(destination), destination, overwrite, shared);
+}
+
+void copyFile(const SafeDir& from, const QString& name, const QString& destination, bool overwrite,
+              const std::optional<atomic::Sharing>& shared) {
+    const QString spelled = nameOf(resolve(from.pathOf(QFile::encodeName(name))));
+    const QString shown = from.pathOf(QFile::encodeName(spelled));
+    UniqueFd in = from.openRegular(QFile::encodeName(spelled));
+    if (!in.valid()) {
+        const int errnum = errno;
+        if (errnum == ELOOP || errnum == EINVAL)
+            throw Error(err::PathFileAccess,
+                        QStringLiteral("No es un archivo normal; no se copió (") + printable(shown) + ')');
+        failErrno(errnum, shown);
+    }
+    struct stat srcSt;
+    if (::fstat(in.get(), &srcSt) != 0) failErrno(errno, shown);
+    copyOpened(in.get(), srcSt, shown, resolve(destination), destination, overwrite, shared);
 }
 
 void copyFolderFiles(const QString& source, const QString& destination, const std::function<void()>& beforeEach,
