@@ -2,14 +2,15 @@
 // its own installation folder (station database pointing at the shared folder, launcher.ini),
 // machine id and home. Once the start signal (the file --go) appears it runs the program's
 // Local path: the start-up's location check and first open of the platform database as Main
-// and ConnLocalBD do them (with the integrity policy), then one pupil's login from "Entrar"
-// to the panel hand-over (validation, session rule, access log). The panel start goes to
-// the fake shell, the window to a fake view; the fixed waits of the login return at once.
+// and ConnLocalBD do them (with the integrity policy), then, once the file --go-login appears
+// (the pupils press "Entrar" together), one pupil's login from "Entrar" to the panel
+// hand-over (validation, session rule, access log). The panel start goes to the fake shell,
+// the window to a fake view; the fixed waits of the login return at once.
 //
 // Scripted user: a retry question is answered Yes after --think-ms (at most --max-retries,
 // then No).
 //
-// Prints "ready", then one line:
+// Prints "ready", "started" once its window would be up, then one line:
 //   login <login ms> <ok|kind> <retry questions> <start-up ms> <bytes read> <checked 0|1> <longest lock wait ms>
 // where bytes read are the process's read() bytes (/proc/self/io rchar) over the start-up
 // and the login, and checked tells whether this workstation ran the whole integrity check.
@@ -45,7 +46,7 @@ using namespace vx;
 using namespace vx::test;
 
 struct Options {
-    QString app, user, password, go;
+    QString app, user, password, go, goLogin;
     int thinkMs = 300;
     int maxRetries = 3;
 };
@@ -58,6 +59,7 @@ bool parse(const QStringList& a, Options* o) {
         else if (k == "--user") o->user = v;
         else if (k == "--password") o->password = v;
         else if (k == "--go") o->go = v;
+        else if (k == "--go-login") o->goLogin = v;
         else if (k == "--think-ms") o->thinkMs = std::max(0, v.toInt());
         else if (k == "--max-retries") o->maxRetries = std::max(0, v.toInt());
         else return false;
@@ -117,6 +119,9 @@ public:
         const double startUpMs = double(t.nsecsElapsed()) / 1e6;
         const auto* engine = ctx().cnLocalBD ? dynamic_cast<db::SqlCipherEngine*>(ctx().cnLocalBD->engine()) : nullptr;
         const bool checked = engine && engine->integrityChecked();
+        std::printf("started\n");
+        std::fflush(stdout);
+        storm::waitForStart(o_.goLogin);
         t.restart();
         if (kind.isEmpty()) {
             s_.view.user = o_.user;
@@ -209,7 +214,7 @@ int main(int argc, char** argv) {
     if (!parse(a, &o)) {
         std::fprintf(stderr,
                      "usage: vx_local_storm_workstation --app FOLDER --user USER --password PASSWORD [--go FILE] "
-                     "[--think-ms MS] [--max-retries N]\n"
+                     "[--go-login FILE] [--think-ms MS] [--max-retries N]\n"
                      "       vx_local_storm_workstation --forget-check FILE | --populate FILE PUPILS ROWS | --hang FILE MS\n");
         return 2;
     }
