@@ -41,7 +41,7 @@ engine_case() {
   { cat "$motor/v2/$ENGINE_NAME"; echo 'echo cambiado'; } >"$motor/cambiado"
 
   : >"$WORK/web.log"
-  /usr/bin/python3 scripts/package-fakes/engine-server.py "$web" "$WORK/web.ready" "$WORK/web.log" "$own/$ENGINE_NAME.sig" \
+  /usr/bin/python3 scripts/package-fakes/engine-server.py "$web" "$WORK/web.ready" "$WORK/web.log" "$own" "$ENGINE_NAME.sig*" 'VXL*.tmp' \
     >"$WORK/web-server.log" 2>&1 &
   EXIT_HOOKS+=(engine_web_stop)
   wait_until 20 test -s "$WORK/web.ready" || { cat "$WORK/web-server.log"; fail "the engine's web server listens"; return; }
@@ -111,9 +111,12 @@ engine_case() {
     [ "$run" = anterior ] && check "$what: the error log names the older version" \
       grep -aq "versión 1, compilación 7, anterior a la versión 2, compilación 7" "$WORK/registro-motor-$run.txt"
     if [ "$run" = sin-fin ]; then
-      check "$what: each attempt ended at the limit on disk (at most 512 bytes seen)" \
-        awk '$1 == "sin-fin" { n++; if (!match($0, /mayor_en_disco=[0-9]+/)) bad++; else if (substr($0, RSTART + 15, RLENGTH - 15) + 0 > 512) bad++; if ($0 ~ / tope$/) bad++ }
-             END { exit !(n > 0 && bad == 0) }' "$WORK/web.log"
+      # The download's file is there while the body flows (vistos), never beyond the limit.
+      check "$what: each attempt ended at the limit, the file on disk at most 512 bytes" \
+        awk '$1 == "sin-fin" { n++; if ($0 ~ / tope$/) bad++
+               if (match($0, /vistos=[0-9]+/)) seen += substr($0, RSTART + 7, RLENGTH - 7)
+               if (!match($0, /mayor_en_disco=[0-9]+/) || substr($0, RSTART + 15, RLENGTH - 15) + 0 > 512) bad++ }
+             END { exit !(n > 0 && seen > 0 && bad == 0) }' "$WORK/web.log"
       check "$what: the engine itself was never asked for" bash -c '! grep -q "^200 .*\.exe [0-9]*$" "$1"' - "$WORK/web.log"
       check "$what: no partial download is left" \
         test -z "$(find "$own" -maxdepth 1 -name '*.descarga' 2>/dev/null)"

@@ -1,15 +1,16 @@
 #!/usr/bin/python3
 """The web server of the update engine, as plain http on 127.0.0.1.
 
-  engine-server.py ROOT READY LOG WATCH
+  engine-server.py ROOT READY LOG WATCH PATTERN...
 
 Serves the files under ROOT by their URL path. A path for which ROOT holds "<file>.sin-fin"
-instead gets a body that never ends (no length announced); while it flows, the largest plain
-file whose path starts with WATCH (the download and its temporary names) is measured after
-every piece sent. LOG gets a line per request:
-"<status> <path> <bytes sent>", and for an endless body also the largest file seen
-("mayor_en_disco=N"). Once it listens, READY holds "<process id> <port>".
+instead gets a body that never ends (no length announced); while it flows, the plain files of
+the folder WATCH whose names match a PATTERN (the download and its temporary names) are
+measured after every piece sent. LOG gets a line per request: "<status> <path> <bytes sent>",
+and for an endless body also how many such files were seen and the largest size
+("vistos=N mayor_en_disco=N"). Once it listens, READY holds "<process id> <port>".
 """
+import fnmatch
 import os
 import sys
 import threading
@@ -17,6 +18,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROOT, READY, LOG, WATCH = sys.argv[1:5]
+PATTERNS = sys.argv[5:]
 PIECE = b"0" * 4096
 ENDLESS_STOP = 1 << 30  # a launcher that never stops reading is reported, not fed for ever
 log_lock = threading.Lock()
@@ -27,16 +29,17 @@ def note(line):
         f.write(line + "\n")
 
 
-def largest_in_watch():
-    largest = 0
+def downloads_in_watch():
+    """{name: size} of the matching plain files in WATCH."""
+    found = {}
     try:
-        with os.scandir(os.path.dirname(WATCH)) as entries:
+        with os.scandir(WATCH) as entries:
             for e in entries:
-                if e.name.startswith(os.path.basename(WATCH)) and e.is_file(follow_symlinks=False):
-                    largest = max(largest, e.stat(follow_symlinks=False).st_size)
+                if any(fnmatch.fnmatchcase(e.name, p) for p in PATTERNS) and e.is_file(follow_symlinks=False):
+                    found[e.name] = e.stat(follow_symlinks=False).st_size
     except OSError:
         pass
-    return largest
+    return found
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -68,15 +71,18 @@ class Handler(BaseHTTPRequestHandler):
     def endless(self, path):
         self.send_response(200)
         self.end_headers()
-        sent, largest = 0, 0
+        sent, largest, seen = 0, 0, set()
         try:
             while sent < ENDLESS_STOP:
                 self.wfile.write(PIECE)
                 sent += len(PIECE)
-                largest = max(largest, largest_in_watch())
+                for name, size in downloads_in_watch().items():
+                    seen.add(name)
+                    largest = max(largest, size)
         except OSError:
             pass
-        note("sin-fin %s %d mayor_en_disco=%d%s" % (path, sent, largest, " tope" if sent >= ENDLESS_STOP else ""))
+        note("sin-fin %s %d vistos=%d mayor_en_disco=%d%s"
+             % (path, sent, len(seen), largest, " tope" if sent >= ENDLESS_STOP else ""))
 
 
 def main():
