@@ -13,7 +13,8 @@
 // Prints "ready", "started" once its window would be up, then one line:
 //   login <login ms> <ok|kind> <retry questions> <start-up ms> <bytes read> <checked 0|1> <longest lock wait ms>
 // where bytes read are the process's read() bytes (/proc/self/io rchar) over the start-up
-// and the login, and checked tells whether this workstation ran the whole integrity check.
+// and the login, and checked tells whether this workstation ran the whole integrity check
+// (it read at least the whole platform file).
 //
 // Other modes, run by the script before the storm:
 //   --forget-check FILE   removes the day's record of the integrity check from the file
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <cstdio>
 
@@ -37,6 +39,7 @@
 #include "db/SqlCipherEngine.h"
 #include "login/ConnLocalBD.h"
 #include "login/LoginFlow.h"
+#include "platform/Files.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
 
@@ -117,8 +120,7 @@ public:
             kind = QStringLiteral("ended-at-start-up");
         }
         const double startUpMs = double(t.nsecsElapsed()) / 1e6;
-        const auto* engine = ctx().cnLocalBD ? dynamic_cast<db::SqlCipherEngine*>(ctx().cnLocalBD->engine()) : nullptr;
-        const bool checked = engine && engine->integrityChecked();
+        const qint64 fileSize = QFileInfo(files::resolve(ctx().sRutaBDLocal)).size();
         std::printf("started\n");
         std::fflush(stdout);
         storm::waitForStart(o_.goLogin);
@@ -141,6 +143,8 @@ public:
         }
         const double loginMs = double(t.nsecsElapsed()) / 1e6;
         const qint64 bytes = bytesRead() - bytes0;
+        // The whole check reads the whole file; nothing else a workstation does comes near.
+        const bool checked = fileSize > 0 && bytes >= fileSize;
         std::printf("login %.1f %s %d %.1f %lld %d %.1f\n", loginMs, kind.isEmpty() ? "ok" : qPrintable(kind),
                     s_.questions, startUpMs, static_cast<long long>(bytes), checked ? 1 : 0,
                     double(db::lockWaits().longestMs));
