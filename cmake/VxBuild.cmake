@@ -23,3 +23,11 @@ endif()
 
 # No build folder enters a binary: the package built in two folders is the same file.
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
+
+# Precompiled headers: Qt and GoogleTest are most of what a test file's compile reads.
+option(VX_PCH "Precompile the headers most sources share" ON)
+if(VX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # ccache preprocesses to hash: this keeps the header's text out of that output.
+  add_compile_options(-fpch-preprocess)
+endif()
+set(VX_TEST_CODE_OPT "-O0" CACHE STRING "Optimization of the test programs' own code")

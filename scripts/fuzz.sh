@@ -4,7 +4,8 @@
 #
 #   fuzz.sh [target ...]      only the named targets (connection_string dialect ...)
 #
-# FUZZ_SECONDS (default 60) is the time per target. Every run first replays the kept
+# FUZZ_SECONDS (default 60) is the time per target; FUZZ_JOBS (default: the cores) targets run at
+# a time, each on its own core. Every run first replays the kept
 # crash inputs in fuzz/regressions/<target>/; a new crash input is written there, so
 # that once its fault is fixed it is committed and replayed from then on (the test
 # suite replays the same folders). New coverage inputs stay in the build folder; the
@@ -32,31 +33,37 @@ max_len() {
   echo 8192
 }
 
-failed=()
-for t in "${SELECTED[@]}"; do
-  exe="$BUILD_DIR/fuzz/fuzz_$t"
-  regressions="fuzz/regressions/$t"
-  work="$BUILD_DIR/fuzz-corpus/$t"
+# One target's replay and run; its output goes to its own log, its status is the result.
+fuzz_one() {
+  local t="$1" exe="$BUILD_DIR/fuzz/fuzz_$1" regressions="fuzz/regressions/$1" work="$BUILD_DIR/fuzz-corpus/$1"
   mkdir -p "$regressions" "$work"
-  echo "=== fuzz_$t"
-
+  local kept=()
   mapfile -t kept < <(find "$regressions" -type f ! -name .gitkeep | sort)
   if [ ${#kept[@]} -gt 0 ]; then
-    if ! "$exe" -rss_limit_mb=2048 "${kept[@]}"; then
-      echo "fuzz_$t: a kept crash input fails again"
-      failed+=("$t")
-      continue
-    fi
+    "$exe" -rss_limit_mb=2048 "${kept[@]}" || { echo "fuzz_$t: a kept crash input fails again"; return 1; }
   fi
-
   "$exe" -max_total_time="$SECONDS_EACH" -max_len="$(max_len "$t")" -timeout=30 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$regressions/" "$work" "fuzz/corpus/$t"
-  rc=$?
-  if [ $rc -ne 0 ]; then
-    echo "fuzz_$t: failed (status $rc); the input is in $regressions/"
-    failed+=("$t")
-  fi
+  local rc=$?
+  [ $rc -eq 0 ] || { echo "fuzz_$t: failed (status $rc); the input is in $regressions/"; return 1; }
+}
+
+# libFuzzer uses one core: the targets run side by side, one per core, each for its full time.
+JOBS="${FUZZ_JOBS:-$(nproc)}"
+LOGS="$(mktemp -d /tmp/vx-fuzz.XXXXXX)"
+declare -A pid_of=()
+for t in "${SELECTED[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
+  fuzz_one "$t" >"$LOGS/$t.log" 2>&1 &
+  pid_of[$t]=$!
 done
+failed=()
+for t in "${SELECTED[@]}"; do
+  wait "${pid_of[$t]}" || failed+=("$t")
+  echo "=== fuzz_$t"
+  cat "$LOGS/$t.log"
+done
+rm -rf "$LOGS"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}"

@@ -14,7 +14,6 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicWrite.h"
 #include "platform/Files.h"
-#include "platform/SafeDir.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -114,9 +113,7 @@ void ProcesoDeActualizacionDeBaseDeDatos(const UpgradeOptions& options) {
         SinImportarFallas([&] {
             if (files::exists(a.respaldo)) files::setReadOnly(a.respaldo, false);
         });
-        // The folder is the group's to write: a link planted in the database's place is
-        // never read through into the copy.
-        files::copyFile(files::SafeDir::open(files::folderOf(a.base)), files::nameOf(a.base), a.respaldo, true);
+        files::copyFile(a.base, a.respaldo, true);
         strip.set(35);
 
         p.step(170);

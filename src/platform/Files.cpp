@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "platform/AtomicWrite.h"
 #include "platform/Error.h"
@@ -237,6 +238,39 @@ int createTemp(int folder, QByteArray& name, mode_t mode) {
     return -1;
 }
 
+// Reads in to its end and hands each piece to write (0, or the number of its failure). Stops
+// once more than maxBytes were read: a file may grow while it is read, the limit holds for
+// what is read.
+struct Copied {
+    int errnum = 0;
+    bool readFailed = false;
+    bool tooLarge = false;
+};
+template <typename Write>
+Copied copyData(int in, Write write, qint64 maxBytes = std::numeric_limits<qint64>::max()) {
+    Copied r;
+    qint64 total = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) return r;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.errnum = errno;
+            r.readFailed = true;
+            return r;
+        }
+        total += n;
+        if (total > maxBytes) {
+            r.tooLarge = true;
+            return r;
+        }
+        if ((r.errnum = write(buffer, n)) != 0) return r;
+    }
+}
+
+int writeTo(int fd, const char* data, ssize_t size) { return writeAll(fd, data, size) ? 0 : errno; }
+
 }  // namespace
 
 QString folderOf(const QString& path) {
@@ -293,16 +327,21 @@ bool exists(const QString& path) {
 
 bool folderExists(const QString& path) { return !path.isEmpty() && isFolder(resolve(path)); }
 
-namespace {
-
-// copyFile from a source already open and checked as a regular file (srcSt its fstat).
-void copyOpened(int in, const struct stat& srcSt, const QString& source, QString dst, const QString& destination,
-                bool overwrite, const std::optional<atomic::Sharing>& shared) {
+void copyFile(const QString& source, const QString& destination, bool overwrite,
+              const std::optional<atomic::Sharing>& shared) {
+    const QString src = resolve(source);
+    QString dst = resolve(destination);
     if (dst.endsWith('/')) {
         if (!isFolder(dst)) fail(err::PathNotFound, destination, ENOENT);
-        dst += nameOf(source);
+        dst += nameOf(src);
         dst = resolve(dst);
     }
+
+    Fd in(::open(native(src).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) failErrno(errno, source);
+    struct stat srcSt;
+    if (::fstat(in.get(), &srcSt) != 0) failErrno(errno, source);
+    if (S_ISDIR(srcSt.st_mode)) fail(err::FileNotFound, source, EISDIR);
 
     const QString folder = folderOf(dst).isEmpty() ? QStringLiteral(".") : folderOf(dst);
     struct stat dstSt;
@@ -317,53 +356,17 @@ void copyOpened(int in, const struct stat& srcSt, const QString& source, QString
     atomic::AtomicFile out(dst);
     if (!(shared ? out.open(*shared) : out.open(int(srcSt.st_mode & 07777)))) failErrno(out.error(), destination);
 
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int errnum = errno;
-            out.discard();
-            failErrno(errnum, source);
-        }
-        if (!out.write(buffer, n)) failErrno(out.error(), destination);
+    const Copied copied =
+        copyData(in.get(), [&](const char* data, ssize_t n) { return out.write(data, n) ? 0 : out.error(); });
+    if (copied.errnum != 0) {
+        out.discard();
+        failErrno(copied.errnum, copied.readFailed ? source : destination);
     }
     {
         const struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
         ::futimens(out.handle(), times);  // a time stamp that cannot be kept is no failure
     }
     if (!out.commit(overwrite)) failErrno(out.error(), destination);
-}
-
-}  // namespace
-
-void copyFile(const QString& source, const QString& destination, bool overwrite,
-              const std::optional<atomic::Sharing>& shared) {
-    const QString src = resolve(source);
-    Fd in(::open(native(src).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) failErrno(errno, source);
-    struct stat srcSt;
-    if (::fstat(in.get(), &srcSt) != 0) failErrno(errno, source);
-    if (S_ISDIR(srcSt.st_mode)) fail(err::FileNotFound, source, EISDIR);
-    copyOpened(in.get(), srcSt, src, resolve(destination), destination, overwrite, shared);
-}
-
-void copyFile(const SafeDir& from, const QString& name, const QString& destination, bool overwrite,
-              const std::optional<atomic::Sharing>& shared) {
-    const QString spelled = nameOf(resolve(from.pathOf(QFile::encodeName(name))));
-    const QString shown = from.pathOf(QFile::encodeName(spelled));
-    UniqueFd in = from.openRegular(QFile::encodeName(spelled));
-    if (!in.valid()) {
-        const int errnum = errno;
-        if (errnum == ELOOP || errnum == EINVAL)
-            throw Error(err::PathFileAccess,
-                        QStringLiteral("No es un archivo normal; no se copió (") + printable(shown) + ')');
-        failErrno(errnum, shown);
-    }
-    struct stat srcSt;
-    if (::fstat(in.get(), &srcSt) != 0) failErrno(errno, shown);
-    copyOpened(in.get(), srcSt, shown, resolve(destination), destination, overwrite, shared);
 }
 
 void copyFolderFiles(const QString& source, const QString& destination, const std::function<void()>& beforeEach,
@@ -424,23 +427,9 @@ void copyFolderFiles(const SafeDir& srcDir, const SafeDir& dstDir, const std::fu
             skip(errorFor(errno, to), true);
             continue;
         }
-        int failure = 0;
-        QString failedPath = to;
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                failure = errno;
-                failedPath = from;
-                break;
-            }
-            if (!writeAll(out.get(), buffer, n)) {
-                failure = errno;
-                break;
-            }
-        }
+        const Copied copied = copyData(in.get(), [&](const char* data, ssize_t n) { return writeTo(out.get(), data, n); });
+        int failure = copied.errnum;
+        const QString failedPath = copied.readFailed ? from : to;
         if (!failure && ::fsync(out.get()) != 0) failure = errno;
         if (!failure && ::close(out.release()) != 0) failure = errno;
         if (!failure && ::renameat(dstDir.fd(), temp.constData(), dstDir.fd(), name.constData()) != 0) failure = errno;
@@ -464,31 +453,11 @@ bool copyOutOf(const SafeDir& from, const QByteArray& name, const QString& desti
     const QByteArray target = native(destination);
     Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) failErrno(errno, destination);
-    int failure = 0;
-    QString failedPath = destination;
-    bool tooLarge = false;
-    qint64 total = 0;
-    char buffer[1 << 16];
-    for (;;) {
-        // The file may grow while it is read: the limit holds for what is read.
-        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = errno;
-            failedPath = shown;
-            break;
-        }
-        total += n;
-        if (total > maxBytes) {
-            tooLarge = true;
-            break;
-        }
-        if (!writeAll(out.get(), buffer, n)) {
-            failure = errno;
-            break;
-        }
-    }
+    const Copied copied =
+        copyData(in.get(), [&](const char* data, ssize_t n) { return writeTo(out.get(), data, n); }, maxBytes);
+    int failure = copied.errnum;
+    const QString failedPath = copied.readFailed ? shown : destination;
+    const bool tooLarge = copied.tooLarge;
     if (!failure && !tooLarge && ::fsync(out.get()) != 0) failure = errno;
     if (!failure && !tooLarge && ::close(out.release()) != 0) failure = errno;
     if (failure || tooLarge) {
