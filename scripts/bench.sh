@@ -8,11 +8,12 @@
 # BENCH_QPA=offscreen measures on Qt's offscreen platform instead. The Cloud login
 # benchmark runs against a private PostgreSQL cluster started for the run; the login storm
 # (bench/storm/storm.sh) starts its own cluster and PgBouncer, or its own highly available
-# pair (scripts/pg-ha.sh) for the failover storm.
+# pair (scripts/pg-ha.sh) for the failover storm. The Local storm (bench/storm/local_storm.sh)
+# keeps its generated platform files in /tmp/vx-local-storm-cache.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BENCH_BUILD_DIR:-build-bench}"
-ALL=(bench_db bench_login_lookup bench_maintenance_upgrade bench_local_login bench_startup_scaling bench_cloud_login bench_cloud_storm bench_startup bench_download)
+ALL=(bench_db bench_login_lookup bench_maintenance_upgrade bench_local_login bench_startup_scaling bench_cloud_login bench_cloud_storm bench_local_storm bench_startup bench_download)
 if [ $# -gt 0 ]; then SELECTED=("$@"); else SELECTED=("${ALL[@]}"); fi
 
 cmake -S . -B "$BUILD_DIR" -DVX_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
@@ -46,6 +47,14 @@ for b in "${SELECTED[@]}"; do
         bash bench/storm/storm.sh "$BUILD_DIR" --scenario ha --goals --baseline "$figures" &&
         bash bench/storm/storm.sh "$BUILD_DIR" --scenario failover --goals
       rc=$?; rm -f "$figures"; (exit $rc) ;;
+    bench_local_storm)
+      # One shared Local file (made once, cached): the usual morning against its goals, then
+      # the first start of the day (one workstation reads the whole file for the day's
+      # check while the others log in) and a workstation that hangs inside a transaction;
+      # those two are figures, not goals.
+      bash bench/storm/local_storm.sh "$BUILD_DIR" --goals &&
+        { bash bench/storm/local_storm.sh "$BUILD_DIR" --scenario first; true; } &&
+        { bash bench/storm/local_storm.sh "$BUILD_DIR" --scenario hang; true; } ;;
     bench_startup)
       if [ "${BENCH_QPA:-}" = offscreen ]; then
         QT_QPA_PLATFORM=offscreen "$exe"

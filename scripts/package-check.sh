@@ -37,11 +37,14 @@ dpkg-deb -x "$DEB" "$WORK/extract"
 check "appstreamcli validate accepts the metainfo" \
   appstreamcli validate --no-net "$WORK/extract/usr/share/metainfo/example.veltrano.Lanzador.metainfo.xml"
 
-INSTALLED="" XVFB_PID="" LAUNCHER_PID="" MEMBER="" OUTSIDER=""
+INSTALLED="" XVFB_PID="" LAUNCHER_PID="" MEMBER="" OUTSIDER="" EXTRA_USERS=""
+EXIT_HOOKS=()  # functions the cases add: each undoes what the case started (servers, clusters)
 cleanup() {
+  local hook
+  for hook in "${EXIT_HOOKS[@]}"; do "$hook"; done
   [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  for u in $MEMBER $OUTSIDER; do userdel -r "$u" >/dev/null 2>&1; done
+  for u in $MEMBER $OUTSIDER $EXTRA_USERS; do userdel -r "$u" >/dev/null 2>&1; rm -rf "/tmp/vx-run-$u"; done
   if [ -n "$INSTALLED" ]; then
     rm -f /opt/veltrano/ORVXPanel*.exe
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q veltrano-lanzador >/dev/null 2>&1
@@ -156,7 +159,8 @@ LAUNCHER_PID=""
 check "the error log is still the group's" test "$(mode_of "$STATE/Base de datos/LogVX.txt")" = "660 root veltrano"
 
 # Further cases, one file a topic: each is sourced here with everything above in reach (the
-# installed package, the demo in $SRV, $MEMBER, $OUTSIDER, the display, check/as_user/wait_until).
+# installed package, the demo in $SRV, $MEMBER, $OUTSIDER, the display, check/as_user/wait_until;
+# EXTRA_USERS and EXIT_HOOKS for what a case adds).
 # VX_PACKAGE_CASES="12 15" runs only the cases whose file names start with those numbers.
 for case_file in scripts/package-cases/*.sh; do
   [ -e "$case_file" ] || continue

@@ -2,49 +2,44 @@
 // its own installation folder (station database pointing at the shared folder, launcher.ini),
 // machine id and home. Once the start signal (the file --go) appears it runs the program's
 // Local path: the start-up's location check and first open of the platform database as Main
-// and ConnLocalBD do them (with the integrity policy), then one pupil's login from "Entrar"
-// to the panel hand-over (validation, session rule, access log). The panel start goes to
-// the fake shell, the window to a fake view; the fixed waits of the login return at once.
+// and ConnLocalBD do them (with the integrity policy), then, once the file --go-login appears
+// (the pupils press "Entrar" together), one pupil's login from "Entrar" to the panel
+// hand-over (validation, session rule, access log). The panel start goes to the fake shell,
+// the window to a fake view; the fixed waits of the login return at once.
 //
 // Scripted user: a retry question is answered Yes after --think-ms (at most --max-retries,
 // then No).
 //
-// Prints "ready", then one line:
+// Prints "ready", "started" once its window would be up, then one line:
 //   login <login ms> <ok|kind> <retry questions> <start-up ms> <bytes read> <checked 0|1> <longest lock wait ms>
 // where bytes read are the process's read() bytes (/proc/self/io rchar) over the start-up
-// and the login, and checked tells whether this workstation ran the whole integrity check.
+// and the login, and checked tells whether this workstation ran the whole integrity check
+// (it read at least the whole platform file).
 //
 // Other modes, run by the script before the storm:
 //   --forget-check FILE   removes the day's record of the integrity check from the file
 //   --populate FILE S N   adds S pupils of other institutions and N access-log rows (a
 //                         school year) to the file and turns the access log on
-//   --hang FILE MS        holds a write transaction on the file for MS, as a workstation
-//                         that hangs inside one (prints "holding" once it holds it)
-#include <unistd.h>
-
+//   --hang FILE MS        holds a write transaction on the file for MS (0: until its input
+//                         ends), as a workstation that hangs inside one (prints "holding"
+//                         once it holds it)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocale>
+#include <QFileInfo>
 #include <QThread>
 #include <cstdio>
 
-#include "FakeLoginView.h"
-#include "FakeServices.h"
 #include "MaintenanceDatabases.h"
-#include "core/Credenciales.h"
-#include "core/Dialogs.h"
+#include "Station.h"
 #include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
-#include "database/PlatformProfile.h"
 #include "db/IntegrityPolicy.h"
 #include "db/LockWaits.h"
 #include "db/SqlCipherEngine.h"
 #include "login/ConnLocalBD.h"
-#include "login/Enlaces.h"
 #include "login/LoginFlow.h"
-#include "platform/AppPaths.h"
-#include "platform/Identity.h"
+#include "platform/Files.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
 
@@ -54,7 +49,7 @@ using namespace vx;
 using namespace vx::test;
 
 struct Options {
-    QString app, user, password, go;
+    QString app, user, password, go, goLogin;
     int thinkMs = 300;
     int maxRetries = 3;
 };
@@ -67,6 +62,7 @@ bool parse(const QStringList& a, Options* o) {
         else if (k == "--user") o->user = v;
         else if (k == "--password") o->password = v;
         else if (k == "--go") o->go = v;
+        else if (k == "--go-login") o->goLogin = v;
         else if (k == "--think-ms") o->thinkMs = std::max(0, v.toInt());
         else if (k == "--max-retries") o->maxRetries = std::max(0, v.toInt());
         else return false;
@@ -80,11 +76,6 @@ qint64 bytesRead() {
     for (const QByteArray& line : io.readAll().split('\n'))
         if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
     return -1;
-}
-
-bool isRetryQuestion(const ShownBox& b) {
-    return (b.style & 0xF) == 4 && (b.text.contains(QStringLiteral("nuevamente?")) ||
-                                    b.text.contains(QStringLiteral("reintentar?")));
 }
 
 // A short word for a failure, for the storm's table of failures by kind.
@@ -104,44 +95,14 @@ db::ConnectionString platformFile(const QString& path) {
 
 class Workstation {
 public:
-    explicit Workstation(const Options& o) : o_(o) {
-        setApplicationFolder(o.app);
-        Settings::instance().load(o.app + "/launcher.ini");
-        services().identity = std::make_shared<LinuxIdentity>();
-        // The record of the day's check is written with this date.
-        fakes_.clock->setNow(QDateTime::currentDateTime());
-        for (const char* panel : {"ORVXPanelAlumno.exe", "ORVXPanelMaestro.exe", "ORVXPanelMembresia.exe"}) {
-            QFile f(o.app + "/" + panel);
-            if (f.open(QIODevice::WriteOnly)) f.write("#!/bin/sh\n");
-        }
-        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
-        fakes_.dialogs->onBox = [this](const ShownBox& b) {
-            const bool again = isRetryQuestion(b) && questions_ < o_.maxRetries;
-            if (again) {
-                ++questions_;
-                QThread::msleep(static_cast<unsigned long>(o_.thinkMs));
-            }
-            if (isRetryQuestion(b)) fakes_.dialogs->setNextAnswer(again ? vbYes : vbNo);
-        };
-    }
+    explicit Workstation(const Options& o)
+        : o_(o), s_(o.app, o.thinkMs, o.maxRetries, {QStringLiteral("nuevamente?"), QStringLiteral("reintentar?")}) {}
 
     // Main's Local part: station database, profile, location, first open of the platform file.
     void startUp() {
-        resetContext();
-        CreaInstansciasDeConexionABasesDeDatos();
+        s_.prepare(1);
         PlatformContext& c = ctx();
-        credenciales().setPasswordBD(Settings::instance().value(setting::JetPassword));
-        c.sTituloFormulario = QStringLiteral("Veltrano");
-        c.sEtiquetaDeEquipo = services().identity->workstationTag();
-        if (ConectaVXDataBase()) LeePerfilDeLaInstitucionYVersionDeLaPlataforma();
-        c.iVersionPlataforma = 1;
-        c.bPrimeraVez = true;
         c.iIntentosSesion = 0;
-        c.sngAnchoPantallaPx = 1366;
-        c.sngAltoPantallaPx = 768;
-        reiniciaEnlacesDelLogin();
-        // The removable-media check belongs to another part of the login; it passes here.
-        enlacesDelLogin().validaFechaDeUltimaSincronizacion = [] { return true; };
         if (HayConexion()) {
             c.bConexionInicial = true;
             ConnLocalBD();
@@ -159,42 +120,42 @@ public:
             kind = QStringLiteral("ended-at-start-up");
         }
         const double startUpMs = double(t.nsecsElapsed()) / 1e6;
-        const auto* engine = ctx().cnLocalBD ? dynamic_cast<db::SqlCipherEngine*>(ctx().cnLocalBD->engine()) : nullptr;
-        const bool checked = engine && engine->integrityChecked();
+        const qint64 fileSize = QFileInfo(files::resolve(ctx().sRutaBDLocal)).size();
+        std::printf("started\n");
+        std::fflush(stdout);
+        storm::waitForStart(o_.goLogin);
         t.restart();
         if (kind.isEmpty()) {
-            view_.user = o_.user;
-            view_.pass = o_.password;
+            s_.view.user = o_.user;
+            s_.view.pass = o_.password;
             // The session rule reads the database on every sixth call: this login is one of those.
             ctx().iIntentosSesion = 6;
             try {
                 cmdAceptar_Click();
             } catch (const ProgramEnd&) {
             }
-            if (fakes_.shell->calls.size() != 1) {
-                QString last;
-                for (const ShownBox& b : fakes_.dialogs->boxes)
-                    if (!isRetryQuestion(b) || b.answer == vbNo) last = b.text;
+            if (!s_.handedOver(0)) {
+                const QString last = s_.lastMessage();
                 kind = last.isEmpty() ? QStringLiteral("refused") : kindOf(last);
             }
         } else {
-            for (const ShownBox& b : fakes_.dialogs->boxes) kind = kindOf(b.text);
+            kind = kindOf(s_.lastMessage());
         }
         const double loginMs = double(t.nsecsElapsed()) / 1e6;
         const qint64 bytes = bytesRead() - bytes0;
+        // The whole check reads the whole file; nothing else a workstation does comes near.
+        const bool checked = fileSize > 0 && bytes >= fileSize;
         std::printf("login %.1f %s %d %.1f %lld %d %.1f\n", loginMs, kind.isEmpty() ? "ok" : qPrintable(kind),
-                    questions_, startUpMs, static_cast<long long>(bytes), checked ? 1 : 0,
+                    s_.questions, startUpMs, static_cast<long long>(bytes), checked ? 1 : 0,
                     double(db::lockWaits().longestMs));
-        for (const ShownBox& b : fakes_.dialogs->boxes)
-            if (!isRetryQuestion(b)) std::printf("message %s\n", qPrintable(QString(b.text).replace("\r\n", " / ")));
+        for (const ShownBox& b : s_.fakes.dialogs->boxes)
+            if (!s_.isRetryQuestion(b)) std::printf("message %s\n", qPrintable(QString(b.text).replace("\r\n", " / ")));
         std::fflush(stdout);
     }
 
 private:
     Options o_;
-    ScopedFakeServices fakes_;
-    FakeLoginView view_;
-    int questions_ = 0;
+    storm::Station s_;
 };
 
 int forgetCheck(const QString& file) {
@@ -230,7 +191,10 @@ int hang(const QString& file, int ms) {
     e.execute("UPDATE TBL_PARAMETROS SET Plataforma = Plataforma", {});
     std::printf("holding\n");
     std::fflush(stdout);
-    QThread::msleep(static_cast<unsigned long>(ms));
+    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+    else
+        while (std::fgetc(stdin) != EOF) {
+        }
     e.commitTransaction();
     return 0;
 }
@@ -254,15 +218,14 @@ int main(int argc, char** argv) {
     if (!parse(a, &o)) {
         std::fprintf(stderr,
                      "usage: vx_local_storm_workstation --app FOLDER --user USER --password PASSWORD [--go FILE] "
-                     "[--think-ms MS] [--max-retries N]\n"
+                     "[--go-login FILE] [--think-ms MS] [--max-retries N]\n"
                      "       vx_local_storm_workstation --forget-check FILE | --populate FILE PUPILS ROWS | --hang FILE MS\n");
         return 2;
     }
     Workstation ws(o);
     std::printf("ready\n");
     std::fflush(stdout);
-    if (!o.go.isEmpty())
-        while (!QFile::exists(o.go)) QThread::msleep(2);
+    storm::waitForStart(o.go);
     ws.run();
     resetContext();
     return 0;

@@ -12,31 +12,18 @@
 //
 // Prints "ready", then one line per login:
 //   login <ms> <ok|kind of failure> <retry questions answered> <Entrar pressed again>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
-#include <memory>
 
-#include "FakeLoginView.h"
-#include "FakeServices.h"
-#include "core/Credenciales.h"
-#include "core/Dialogs.h"
+#include "Station.h"
 #include "core/PlatformContext.h"
 #include "database/ConnectionRegistry.h"
-#include "database/PlatformProfile.h"
-#include "login/Enlaces.h"
 #include "login/LoginFlow.h"
 #include "login/ServerConnections.h"
-#include "platform/AppPaths.h"
-#include "platform/Identity.h"
 #include "platform/ProgramEnd.h"
-#include "platform/Settings.h"
 
 namespace {
 
@@ -70,10 +57,6 @@ bool parse(const QStringList& a, Options* o) {
            !o->password.isEmpty();
 }
 
-bool isRetryQuestion(const ShownBox& b) {
-    return (b.style & 0xF) == 4 && b.text.contains(QStringLiteral("nuevamente?"));
-}
-
 // A short word for a failure, for the storm's table of failures by kind.
 QString kindOf(const QString& text) {
     if (text.contains(QStringLiteral("no son válidos"))) return QStringLiteral("wrong-credentials");
@@ -85,82 +68,43 @@ QString kindOf(const QString& text) {
 
 class Workstation {
 public:
-    explicit Workstation(const Options& o) : o_(o) {
-        setApplicationFolder(o.app);
-        Settings::instance().load(o.app + "/launcher.ini");
-        // The real identity: the tag comes from this workstation's machine id file.
-        services().identity = std::make_shared<LinuxIdentity>();
-        for (const char* panel : {"ORVXPanelAlumno.exe", "ORVXPanelMaestro.exe", "ORVXPanelMembresia.exe"}) {
-            QFile f(o.app + "/" + panel);
-            if (f.open(QIODevice::WriteOnly)) f.write("#!/bin/sh\n");
-        }
-        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
-        fakes_.dialogs->onBox = [this](const ShownBox& b) {
-            if (isRetryQuestion(b) && questions_ < o_.maxRetries) {
-                ++questions_;
-                QThread::msleep(static_cast<unsigned long>(o_.thinkMs));
-                fakes_.dialogs->setNextAnswer(vbYes);
-            } else if (isRetryQuestion(b)) {
-                fakes_.dialogs->setNextAnswer(vbNo);
-            }
-        };
-    }
-
-    // ctx() as a Cloud start-up leaves it.
-    void prepare() {
-        resetContext();
-        CreaInstansciasDeConexionABasesDeDatos();
-        PlatformContext& c = ctx();
-        credenciales().setPasswordBD(Settings::instance().value(setting::JetPassword));
-        c.sTituloFormulario = QStringLiteral("Veltrano");
-        if (ConectaVXDataBase()) LeePerfilDeLaInstitucionYVersionDeLaPlataforma();
-        c.iVersionPlataforma = 2;
-        c.bPrimeraVez = true;
-        c.sEtiquetaDeEquipo = services().identity->workstationTag();
-        c.sngAnchoPantallaPx = 1366;
-        c.sngAltoPantallaPx = 768;
-        reiniciaEnlacesDelLogin();
-        enlacesDelLogin().validaFechaDeUltimaSincronizacion = [] { return true; };
-    }
+    explicit Workstation(const Options& o) : o_(o), s_(o.app, o.thinkMs, o.maxRetries, {QStringLiteral("nuevamente?")}) {}
 
     // The first use of the database client and of the program's own code paths, on the
     // directory's liveness query only (nothing is written): on a real PC that cost falls
     // on its own processor, here it would weigh on every other workstation's timed login.
     void warmUp() {
-        prepare();
+        s_.prepare(2);
         ctx().sTerminacionID = o_.id.right(4).toUpper();
         DBServer();
-        prepare();
+        s_.prepare(2);
     }
 
     // One login as a pupil does it; prints its line.
     void login() {
-        questions_ = 0;
+        s_.questions = 0;
         int again = 0;
         QString kind;
-        prepare();
+        s_.prepare(2);
         // The directory is asked every time, not yesterday's hand-over.
         if (ctx().cnVXDataBase && ctx().cnVXDataBase->isOpen())
             ctx().cnVXDataBase->execute("UPDATE TBL_PARAMETROS SET CadenaDeConexion = ?", {QString()});
         QElapsedTimer t;
         t.start();
         for (;;) {
-            const qsizetype started = fakes_.shell->calls.size();
-            const qsizetype shown = fakes_.dialogs->boxes.size();
-            view_.id = o_.id;
-            view_.user = o_.user;
-            view_.pass = o_.password;
+            const qsizetype started = s_.fakes.shell->calls.size();
+            const qsizetype shown = s_.fakes.dialogs->boxes.size();
+            s_.view.id = o_.id;
+            s_.view.user = o_.user;
+            s_.view.pass = o_.password;
             bool ended = false;
             try {
                 cmdAceptar_Click();
             } catch (const ProgramEnd&) {
                 ended = true;
             }
-            if (fakes_.shell->calls.size() == started + 1) break;
-            QString last;
-            for (qsizetype i = shown; i < fakes_.dialogs->boxes.size(); ++i)
-                if (!isRetryQuestion(fakes_.dialogs->boxes[i]) || fakes_.dialogs->boxes[i].answer == vbNo)
-                    last = fakes_.dialogs->boxes[i].text;
+            if (s_.handedOver(started)) break;
+            const QString last = s_.lastMessage(shown);
             if (ended) {
                 kind = last.isEmpty() ? QStringLiteral("program-ended") : kindOf(last);
                 break;
@@ -174,19 +118,17 @@ public:
                 kind = QStringLiteral("refused");
                 break;
             }
-            prepare();
+            s_.prepare(2);
         }
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        std::printf("login %.1f %s %d %d\n", ms, kind.isEmpty() ? "ok" : qPrintable(kind), questions_, again);
+        std::printf("login %.1f %s %d %d\n", ms, kind.isEmpty() ? "ok" : qPrintable(kind), s_.questions, again);
         std::fflush(stdout);
-        fakes_.dialogs->boxes.clear();
+        s_.fakes.dialogs->boxes.clear();
     }
 
 private:
     Options o_;
-    ScopedFakeServices fakes_;
-    FakeLoginView view_;
-    int questions_ = 0;
+    storm::Station s_;
 };
 
 }  // namespace
@@ -204,8 +146,7 @@ int main(int argc, char** argv) {
     ws.warmUp();
     std::printf("ready\n");
     std::fflush(stdout);
-    if (!o.go.isEmpty())
-        while (!QFile::exists(o.go)) QThread::msleep(5);
+    storm::waitForStart(o.go);
     QElapsedTimer since;
     since.start();
     const qint64 phase = o.intervalMs > 0 ? QRandomGenerator::global()->bounded(o.intervalMs) : 0;

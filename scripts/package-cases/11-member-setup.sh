@@ -34,4 +34,4 @@ check_mode "$DATA/VXDataBase.mdb" "660 root veltrano"
 check_mode "$DATA/VXDataBase.mdb-journal" "660 root veltrano"
 check_mode "$DATA/LogVX.txt" "660 root veltrano"
 check "the station's folder holds only root's files" test -z "$(find "$STATE" ! -user root)"
-userdel -r "$MEMBER2" >/dev/null 2>&1
+userdel -r "$MEMBER2" >/dev/null 2>&1; rm -rf "/tmp/vx-run-$MEMBER2"

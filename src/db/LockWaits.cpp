@@ -1,8 +1,11 @@
 #include "db/LockWaits.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+
+#include "platform/Services.h"
 
 namespace vx::db {
 
@@ -39,6 +42,10 @@ bool waitForLock(int count, qint64 startedMs, qint64 nowMs, int timeoutMs) {
     const int step = count < int(std::size(kSleepsMs)) ? kSleepsMs[count] : kMaxSleepMs;
     const int sleep = int(std::min<qint64>(step, timeoutMs - waited));
     noteWait(waited + sleep);
+    // On the window's thread the window keeps answering while the statement waits: its
+    // events run between the short sleeps, so a lock held to the time-out never freezes it.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread() && services().clock) services().clock->doEvents();
     QThread::msleep(static_cast<unsigned long>(sleep));
     return true;
 }

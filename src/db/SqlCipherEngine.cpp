@@ -350,7 +350,12 @@ std::function<void()> SqlCipherEngine::deferredIntegrityCheck() const {
 }
 
 void SqlCipherEngine::runCheck() {
-    if (claimCheck_ && !claimDailyCheck(checkStarted_)) return;
+    if (claimCheck_) {
+        // Judged at the claim, not at the open: a workstation that opened a moment before
+        // another one recorded its check would take that record for one in the future.
+        checkStarted_ = currentDateTime();
+        if (!claimDailyCheck(checkStarted_)) return;
+    }
     checkIntegrity();
     checkRan_->store(true);
     if (recordCheck_) recordCheckPassed(checkStarted_);

@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicWrite.h"
 #include "platform/Files.h"
+#include "platform/SafeDir.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -28,6 +29,14 @@ QString textoDeSoloLectura(const QString& carpeta) {
            QStringLiteral(" y a las propiedades de los archivos ") + kParrafo + QStringLiteral("VXDBMSLocal.mdb") +
            QStringLiteral("\r\n") + QStringLiteral("VXDBMSLocal.vxx") + kParrafo +
            QStringLiteral("ubicados en dicha carpeta y asegúrate de que NO tengan activada la casilla 'Sólo lectura'");
+}
+
+// Copies a file of the database folder, which other members can write: a link planted
+// in its place is never read through.
+void copiaDeLaCarpeta(const QString& origen, const QString& destino,
+                      const std::optional<atomic::Sharing>& comoElDestino = std::nullopt) {
+    files::copyFile(files::SafeDir::open(files::folderOf(origen)), files::nameOf(origen), destino, true,
+                    comoElDestino);
 }
 
 void borraSiExiste(const QString& archivo) {
@@ -133,7 +142,7 @@ private:
         p_.step(150);
         if (ctx().cnLocalBD && ctx().cnLocalBD->isOpen()) SinImportarFallas([] { ctx().cnLocalBD->close(); });
         comoLaBase_ = atomic::sharingOf(files::resolve(a_.base));
-        files::copyFile(a_.base, a_.danadaMdb, true);
+        copiaDeLaCarpeta(a_.base, a_.danadaMdb);
         danadaGuardada_ = true;
         borraSiExiste(a_.base);
         for (const QString& f : ArchivosDeBloqueo(a_.base, a_.bloqueo)) borraSiExiste(f);
@@ -157,8 +166,8 @@ private:
         p_.step(180);
         if (!files::exists(a_.base)) return;
         reconstruida_ = true;
-        if (SinImportarFallas([&] { files::copyFile(a_.danadaMdb, a_.danadaVxx, true); })) borraSiExiste(a_.danadaMdb);
-        SinImportarFallas([&] { files::copyFile(a_.companero, a_.danadaMdb, true); });
+        if (SinImportarFallas([&] { copiaDeLaCarpeta(a_.danadaMdb, a_.danadaVxx); })) borraSiExiste(a_.danadaMdb);
+        SinImportarFallas([&] { copiaDeLaCarpeta(a_.companero, a_.danadaMdb); });
         for (const QString& f : ArchivosDeBloqueo(a_.danadaMdb, a_.danadaLdb)) borraSiExiste(f);
     }
 
@@ -209,7 +218,7 @@ private:
         const Error e = *p_.failure();
         SinImportarFallas([&] { strip_.hide(); });
         if (danadaGuardada_ && !reconstruida_) {
-            if (SinImportarFallas([&] { files::copyFile(a_.danadaMdb, a_.base, true, comoLaBase_); }))
+            if (SinImportarFallas([&] { copiaDeLaCarpeta(a_.danadaMdb, a_.base, comoLaBase_); }))
                 borraSiExiste(a_.danadaMdb);
         }
         MsgBox(textoDeSoloLectura(a_.carpeta), vbInformation);

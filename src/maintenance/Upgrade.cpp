@@ -14,6 +14,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicWrite.h"
 #include "platform/Files.h"
+#include "platform/SafeDir.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 
@@ -113,7 +114,9 @@ void ProcesoDeActualizacionDeBaseDeDatos(const UpgradeOptions& options) {
         SinImportarFallas([&] {
             if (files::exists(a.respaldo)) files::setReadOnly(a.respaldo, false);
         });
-        files::copyFile(a.base, a.respaldo, true);
+        // The folder is the group's to write: a link planted in the database's place is
+        // never read through into the copy.
+        files::copyFile(files::SafeDir::open(files::folderOf(a.base)), files::nameOf(a.base), a.respaldo, true);
         strip.set(35);
 
         p.step(170);

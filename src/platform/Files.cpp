@@ -327,21 +327,16 @@ bool exists(const QString& path) {
 
 bool folderExists(const QString& path) { return !path.isEmpty() && isFolder(resolve(path)); }
 
-void copyFile(const QString& source, const QString& destination, bool overwrite,
-              const std::optional<atomic::Sharing>& shared) {
-    const QString src = resolve(source);
-    QString dst = resolve(destination);
+namespace {
+
+// copyFile from a source already open and checked as a regular file (srcSt its fstat).
+void copyOpened(int in, const struct stat& srcSt, const QString& source, QString dst, const QString& destination,
+                bool overwrite, const std::optional<atomic::Sharing>& shared) {
     if (dst.endsWith('/')) {
         if (!isFolder(dst)) fail(err::PathNotFound, destination, ENOENT);
-        dst += nameOf(src);
+        dst += nameOf(source);
         dst = resolve(dst);
     }
-
-    Fd in(::open(native(src).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) failErrno(errno, source);
-    struct stat srcSt;
-    if (::fstat(in.get(), &srcSt) != 0) failErrno(errno, source);
-    if (S_ISDIR(srcSt.st_mode)) fail(err::FileNotFound, source, EISDIR);
 
     const QString folder = folderOf(dst).isEmpty() ? QStringLiteral(".") : folderOf(dst);
     struct stat dstSt;
@@ -357,7 +352,7 @@ void copyFile(const QString& source, const QString& destination, bool overwrite,
     if (!(shared ? out.open(*shared) : out.open(int(srcSt.st_mode & 07777)))) failErrno(out.error(), destination);
 
     const Copied copied =
-        copyData(in.get(), [&](const char* data, ssize_t n) { return out.write(data, n) ? 0 : out.error(); });
+        copyData(in, [&](const char* data, ssize_t n) { return out.write(data, n) ? 0 : out.error(); });
     if (copied.errnum != 0) {
         out.discard();
         failErrno(copied.errnum, copied.readFailed ? source : destination);
@@ -367,6 +362,36 @@ void copyFile(const QString& source, const QString& destination, bool overwrite,
         ::futimens(out.handle(), times);  // a time stamp that cannot be kept is no failure
     }
     if (!out.commit(overwrite)) failErrno(out.error(), destination);
+}
+
+}  // namespace
+
+void copyFile(const QString& source, const QString& destination, bool overwrite,
+              const std::optional<atomic::Sharing>& shared) {
+    const QString src = resolve(source);
+    Fd in(::open(native(src).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) failErrno(errno, source);
+    struct stat srcSt;
+    if (::fstat(in.get(), &srcSt) != 0) failErrno(errno, source);
+    if (S_ISDIR(srcSt.st_mode)) fail(err::FileNotFound, source, EISDIR);
+    copyOpened(in.get(), srcSt, src, resolve(destination), destination, overwrite, shared);
+}
+
+void copyFile(const SafeDir& from, const QString& name, const QString& destination, bool overwrite,
+              const std::optional<atomic::Sharing>& shared) {
+    const QString spelled = nameOf(resolve(from.pathOf(QFile::encodeName(name))));
+    const QString shown = from.pathOf(QFile::encodeName(spelled));
+    UniqueFd in = from.openRegular(QFile::encodeName(spelled));
+    if (!in.valid()) {
+        const int errnum = errno;
+        if (errnum == ELOOP || errnum == EINVAL)
+            throw Error(err::PathFileAccess,
+                        QStringLiteral("No es un archivo normal; no se copió (") + printable(shown) + ')');
+        failErrno(errnum, shown);
+    }
+    struct stat srcSt;
+    if (::fstat(in.get(), &srcSt) != 0) failErrno(errno, shown);
+    copyOpened(in.get(), srcSt, shown, resolve(destination), destination, overwrite, shared);
 }
 
 void copyFolderFiles(const QString& source, const QString& destination, const std::function<void()>& beforeEach,

@@ -36,6 +36,12 @@ bool folderExists(const QString& path);  // an existing folder
 void copyFile(const QString& source, const QString& destination, bool overwrite,
               const std::optional<atomic::Sharing>& shared = std::nullopt);
 
+// The same for a source in a folder other members can write: the file name of the open
+// folder from, opened without following a link and read only through that descriptor.
+// A link, a FIFO or a folder in its place is error 75 and nothing is written.
+void copyFile(const SafeDir& from, const QString& name, const QString& destination, bool overwrite,
+              const std::optional<atomic::Sharing>& shared = std::nullopt);
+
 // Copies the regular files directly in the folder source into the folder destination
 // under the same names, taken byte for byte as the file system holds them (a name that
 // is not valid UTF-8 is copied too). Made for folders on a removable device that anyone

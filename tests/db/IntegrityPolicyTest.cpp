@@ -103,6 +103,21 @@ TEST_F(DailyIntegrity, APassedCheckServesTheRestOfTheDayOnly) {
     EXPECT_FALSE(open(source));
 }
 
+TEST_F(DailyIntegrity, OfWorkstationsStartingTogetherOnlyOneRunsTheCheck) {
+    // The one that opened last claims first: the other one's open is older than the record.
+    const OpenOptions deferred{adModeShareDenyNone, 1, true, std::nullopt, true};
+    SqlCipherEngine earlier, later;
+    at(kNow);
+    earlier.open(cs(source), deferred);
+    at(kNow.addSecs(2));
+    later.open(cs(source), deferred);
+    at(kNow.addSecs(3));
+    later.deferredIntegrityCheck()();
+    earlier.deferredIntegrityCheck()();
+    EXPECT_TRUE(later.integrityChecked());
+    EXPECT_FALSE(earlier.integrityChecked());
+}
+
 TEST_F(DailyIntegrity, DamageInPagesNoStatementReadsIsFoundWhenTheCheckIsDue) {
     enum class Before { Nothing, CheckedToday, CheckedYesterday, CheckedTomorrow, ClaimedJustNow, ClaimedLongAgo };
     const struct {

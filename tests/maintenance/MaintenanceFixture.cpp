@@ -1,6 +1,9 @@
 #include "MaintenanceFixture.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/Credenciales.h"
 #include "core/PlatformContext.h"
@@ -52,6 +55,29 @@ void MaintenanceTest::writeCompanion() const {
     QFile f(inFolder(QStringLiteral("VXDBMSLocal.mdb")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("companion file of the platform database");
+}
+
+void MaintenanceTest::plantDatabase(const PlantedKind& kind, const Elsewhere& other) {
+    for (const QFileInfo& e :
+         QDir(folder_).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (e.isDir() && !e.isSymLink()) QDir(e.filePath()).removeRecursively();
+        else QFile::remove(e.filePath());
+    }
+    writeCompanion();
+    other.plant(kind, dbPath());
+}
+
+bool MaintenanceTest::folderHoldsFilesOf(const Elsewhere& other) const {
+    const QByteArray theirs[] = {Elsewhere::read(other.path() + "/ajeno"),
+                                 Elsewhere::read(other.path() + "/privada/carta")};
+    for (const QFileInfo& e : QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(e.filePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const QByteArray bytes = fileBytes(e.filePath());
+        for (const QByteArray& t : theirs)
+            if (bytes == t) return true;
+    }
+    return false;
 }
 
 qint64 MaintenanceTest::count(db::Connection& c, const QString& table) {

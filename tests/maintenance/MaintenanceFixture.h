@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "FakeServices.h"
+#include "PlantedKinds.h"
 #include "db/Connection.h"
 #include "maintenance/RepairView.h"
 
@@ -70,6 +71,12 @@ protected:
     void createStationDatabase() const;
     void writeCompanion() const;  // "VXDBMSLocal.mdb"
     static qint64 count(db::Connection& c, const QString& table);
+
+    // F holding only the companion file and kind planted in the database's place, as
+    // another member of the group can leave it.
+    void plantDatabase(const PlantedKind& kind, const Elsewhere& other);
+    // Whether a plain file of F (a link is not looked through) holds another member's files.
+    bool folderHoldsFilesOf(const Elsewhere& other) const;
 
     // The stand-in utility, run at every "let events run" after it was started.
     void scriptUtility(const UtilityAnswers& answers);

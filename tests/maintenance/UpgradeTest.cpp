@@ -230,6 +230,24 @@ TEST_F(UpgradeTest, ActiveLevelsAreCarriedOverAndANullOneBecomesZero) {
     EXPECT_EQ(levels, QStringList({"A=0", "B=-1", "P=0", "R=0"}));
 }
 
+// The folder is the group's to write: the backup never reads through what another
+// member leaves in the database's place.
+TEST_F(UpgradeTest, APlantedDatabaseIsNeverReadThroughIntoTheBackup) {
+    for (const PlantedKind& k : kPlantedKinds) {
+        SCOPED_TRACE(k.name);
+        const Elsewhere other;
+        plantDatabase(k, other);
+        fakes_.shell->calls.clear();
+        handledCalls_ = 0;
+
+        upgrade();
+
+        other.expectUntouched();
+        EXPECT_FALSE(folderHoldsFilesOf(other));
+        EXPECT_FALSE(QFile::exists(inFolder("VXDBMSLocalBKP.vxx")));
+    }
+}
+
 TEST_F(UpgradeTest, ADatabaseOnANetworkDriveIsRefusedWithoutTouchingAFile) {
     olderDatabase();
     fakes_.drives->list = {DriveInfo{app(), "servidor", false, true}};

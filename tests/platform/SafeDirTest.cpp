@@ -50,6 +50,7 @@ TEST_F(SafeDirTest, NoPlantedKindIsOpenedAppendedToOrCopiedThrough) {
         EXPECT_FALSE(dir.openAppend("x", &created).valid());
         EXPECT_FALSE(created);
         EXPECT_THROW(vx::files::copyOutOf(dir, "x", shared.path() + "/copia", 1 << 20), vx::Error);
+        EXPECT_THROW(vx::files::copyFile(dir, "x", shared.path() + "/copia", true), vx::Error);
         EXPECT_FALSE(QFileInfo::exists(shared.path() + "/copia"));
         // The replacement of a file: the planted entry goes, nothing it names is written.
         EXPECT_TRUE(vx::atomic::publishFile(shared.path() + "/x", shared.path() + "/otro",
