@@ -58,6 +58,8 @@ port_in_use() {
 # The private authority and the certificates of the test clusters (issue, make_tls).
 # shellcheck source=scripts/pg-tls.sh
 . "$(dirname "${BASH_SOURCE[0]}")/pg-tls.sh"
+# shellcheck source=scripts/pg-pooler.sh
+. "$(dirname "${BASH_SOURCE[0]}")/pg-pooler.sh"
 
 start() {
   [ -x "$PG_BIN/initdb" ] || { echo "PostgreSQL 15 is not installed ($PG_BIN)" >&2; exit 1; }
@@ -168,7 +170,7 @@ stop() {
     /tmp/vx-pg.*) ;;
     *) echo "pg-cluster: refusing to remove unexpected folder '$VX_PG_DATA'" >&2; exit 1 ;;
   esac
-  pooler_halt "$VX_PG_DATA"
+  pooler_halt "$VX_PG_DATA/pgbouncer"
   if [ -d "$VX_PG_DATA/data" ]; then
     as_owner "$PG_BIN/pg_ctl" -D "$VX_PG_DATA/data" -m fast -w -t 30 stop >/dev/null 2>&1 || true
   fi
@@ -181,17 +183,7 @@ stop() {
   echo "pg-cluster: stopped"
 }
 
-# --- PgBouncer in front of the cluster ------------------------------------------------------
-# Transaction pooling: the launcher keeps its two connections open for a whole login (and
-# while the user answers a question), but sends only autocommit statements or short explicit
-# transactions, no named prepared statements, and no session state after the start-up
-# packet. The session options it asks for there (DateStyle, lock_timeout) are set on every
-# server connection by the pooler instead, so one server connection serves any client
-# between two transactions.
-#
-# Clients authenticate with scram against the server's own verifiers (auth_query as the
-# cluster's superuser, which runs under the same account as the server anyway); the pooler
-# then logs into the server with the client's scram keys, so it holds no login's password.
+# --- PgBouncer in front of the cluster (scripts/pg-pooler.sh) -------------------------------
 
 load_env() {
   [ -f "$ENVFILE" ] || { echo "pg-cluster: no such file $ENVFILE" >&2; exit 1; }
@@ -203,108 +195,11 @@ load_env() {
   esac
 }
 
-pooler_pid() {  # folder -> pid of its running pooler
-  local pidfile="$1/pgbouncer/pgbouncer.pid" pid
-  [ -f "$pidfile" ] || return 1
-  pid="$(head -n 1 "$pidfile" 2>/dev/null)"
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && echo "$pid"
-}
-
-# SIGINT is the pooler's safe shutdown: it lets the transactions in flight finish, so no
-# client loses the answer to a statement the server carried out.
-pooler_halt() {  # folder
-  local pid
-  pid="$(pooler_pid "$1")" || return 0
-  kill -INT "$pid" 2>/dev/null || true
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-}
-
-pooler_launch() {  # folder, port -> 0 once it listens
-  local folder="$1" port="$2"
-  as_owner "$PGBOUNCER" -d -q "$folder/pgbouncer/pgbouncer.ini" 2>>"$folder/pgbouncer/start.log" || return 1
-  for _ in $(seq 1 100); do
-    port_in_use "$port" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
 pooler_start() {
-  [ -x "$PGBOUNCER" ] || { echo "PgBouncer is not installed ($PGBOUNCER)" >&2; exit 1; }
   local VX_PG_DATA="" VX_PG_PORT="" VX_PG_ADMIN_USER="" VX_PG_ADMIN_PASSWORD="" VX_PGB_PORT=""
   load_env
-  local folder="$VX_PG_DATA" dir="$VX_PG_DATA/pgbouncer"
-  if pooler_pid "$folder" >/dev/null; then echo "pg-cluster: a pooler already runs for $folder" >&2; exit 1; fi
-  mkdir -p "$dir"
-  chmod 700 "$dir"
-  [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$dir"
-  # Only the auth_query login needs a password here; the file is readable by its owner only.
-  (umask 077; printf '"%s" "%s"\n' "$VX_PG_ADMIN_USER" "$VX_PG_ADMIN_PASSWORD" >"$dir/userlist.txt")
-  [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$dir/userlist.txt"
-
-  # A cluster with TLS gets it on both sides of the pooler: the launchers verify the pooler
-  # with the cluster's authority (its certificate names 127.0.0.1 and localhost), and the
-  # pooler verifies the server.
-  local tls_lines=""
-  if [ -f "$folder/tls/server.crt" ]; then
-    cp "$folder/tls/server.crt" "$folder/tls/server.key" "$folder/tls/ca.crt" "$dir/"
-    chmod 600 "$dir/server.key"
-    [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$dir/server.crt" "$dir/server.key" "$dir/ca.crt"
-    tls_lines="client_tls_sslmode = require
-client_tls_cert_file = $dir/server.crt
-client_tls_key_file = $dir/server.key
-server_tls_sslmode = verify-full
-server_tls_ca_file = $dir/ca.crt"
-  fi
-
-  # The launcher's engine asks for lock_timeout = its connect time-out (15 s).
-  local lock_ms=15000 port attempt
-  for attempt in $(seq 1 20); do
-    port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
-    port_in_use "$port" && continue
-    (umask 077; cat >"$dir/pgbouncer.ini" <<EOF
-[databases]
-* = host=127.0.0.1 port=$VX_PG_PORT datestyle=ISO,DMY connect_query='SET lock_timeout = $lock_ms'
-
-[pgbouncer]
-listen_addr = 127.0.0.1
-listen_port = $port
-unix_socket_dir =
-auth_type = scram-sha-256
-auth_file = $dir/userlist.txt
-auth_user = $VX_PG_ADMIN_USER
-auth_query = SELECT usename, passwd FROM pg_shadow WHERE usename = \$1
-pool_mode = transaction
-default_pool_size = $POOL_SIZE
-max_db_connections = $POOL_SIZE
-min_pool_size = 0
-reserve_pool_size = 0
-max_client_conn = 4000
-ignore_startup_parameters = options
-server_login_retry = 1
-query_wait_timeout = 15
-log_connections = 0
-log_disconnections = 0
-logfile = $dir/pgbouncer.log
-pidfile = $dir/pgbouncer.pid
-$tls_lines
-EOF
-    )
-    [ ${#RUN_AS[@]} -eq 0 ] || chown postgres: "$dir/pgbouncer.ini"
-    if pooler_launch "$folder" "$port"; then
-      VX_PGB_PORT="$port"
-      break
-    fi
-    pooler_halt "$folder"
-    echo "pg-cluster: pooler port $port refused (attempt $attempt), trying another" >&2
-  done
-  if [ -z "$VX_PGB_PORT" ]; then
-    cat "$dir/start.log" "$dir/pgbouncer.log" >&2 2>/dev/null || true
-    exit 1
-  fi
+  VX_PGB_PORT="$(pooler_create "$VX_PG_DATA/pgbouncer" "$VX_PG_DATA" "$VX_PG_PORT" "$POOL_SIZE" \
+    "$VX_PG_ADMIN_USER" "$VX_PG_ADMIN_PASSWORD")" || exit 1
   local tmp
   tmp="$(mktemp "$ENVFILE.XXXXXX")"
   grep -v '^VX_PGB_' "$ENVFILE" >"$tmp" || true
@@ -319,10 +214,10 @@ pooler_restart() {
   local VX_PG_DATA="" VX_PGB_PORT=""
   load_env
   [ -n "$VX_PGB_PORT" ] || { echo "pg-cluster: no pooler was started for $ENVFILE" >&2; exit 1; }
-  pooler_halt "$VX_PG_DATA"
+  pooler_halt "$VX_PG_DATA/pgbouncer"
   local _
   for _ in $(seq 1 50); do
-    if pooler_launch "$VX_PG_DATA" "$VX_PGB_PORT"; then
+    if pooler_launch "$VX_PG_DATA/pgbouncer" "$VX_PGB_PORT"; then
       echo "pg-cluster: PgBouncer restarted on port $VX_PGB_PORT"
       return 0
     fi
@@ -335,7 +230,7 @@ pooler_restart() {
 pooler_stop() {
   local VX_PG_DATA=""
   load_env
-  pooler_halt "$VX_PG_DATA"
+  pooler_halt "$VX_PG_DATA/pgbouncer"
   echo "pg-cluster: PgBouncer stopped"
 }
 

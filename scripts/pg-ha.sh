@@ -37,6 +37,8 @@ ADMIN_USER="vx_admin"
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=scripts/pg-tls.sh
 . "$HERE/pg-tls.sh"
+# shellcheck source=scripts/pg-pooler.sh
+. "$HERE/pg-pooler.sh"
 
 usage() {
   echo "usage: $0 start ENVFILE [tls|plain] | stop ENVFILE | primary ENVFILE | kill-primary ENVFILE |" \
@@ -262,11 +264,7 @@ stop() {
 stop_folder() {
   local folder="$1" d pid
   [ -f "$folder/follower.pid" ] && kill -TERM "$(head -n 1 "$folder/follower.pid")" 2>/dev/null
-  for d in "$folder"/pgbouncer*; do
-    [ -f "$d/pgbouncer.pid" ] || continue
-    pid="$(head -n1 "$d/pgbouncer.pid")"
-    kill -INT "$pid" 2>/dev/null || true
-  done
+  for d in "$folder"/pgbouncer*; do pooler_halt "$d"; done
   for d in node2 node1 monitor; do
     [ -d "$folder/$d" ] || continue
     autoctl "$folder" stop --pgdata "$folder/$d" --immediate >/dev/null 2>&1 || true
@@ -322,56 +320,14 @@ wait_primary() {
 # tries no other host; hence the poolers follow the primary rather than sit one per node.
 # The monitor promotes; the follower only reads its decision.
 pooler_start() {
-  [ -x "$PGBOUNCER" ] || { echo "PgBouncer is not installed ($PGBOUNCER)" >&2; exit 1; }
   load_env
-  local pool="${1:-20}" folder="$VX_PG_DATA" n primary_port port dir tls_lines
+  local pool="${1:-20}" folder="$VX_PG_DATA" n primary_port port
   case "$pool" in ''|*[!0-9]*) usage ;; esac
   primary_port="$(primary)" || exit 1
   local ports=()
   for n in 1 2; do
-    dir="$folder/pgbouncer$n"
-    mkdir -p "$dir"; chmod 700 "$dir"
-    (umask 077; printf '"%s" "%s"\n' "$VX_PG_ADMIN_USER" "$VX_PG_ADMIN_PASSWORD" >"$dir/userlist.txt")
-    tls_lines=""
-    if [ -f "$folder/tls/server.crt" ]; then
-      cp "$folder/tls/server.crt" "$folder/tls/server.key" "$folder/tls/ca.crt" "$dir/"
-      chmod 600 "$dir/server.key"
-      tls_lines="client_tls_sslmode = require
-client_tls_cert_file = $dir/server.crt
-client_tls_key_file = $dir/server.key
-server_tls_sslmode = verify-full
-server_tls_ca_file = $dir/ca.crt"
-    fi
-    port="$(free_port)"
-    (umask 077; cat >"$dir/pgbouncer.ini" <<EOF
-[databases]
-* = host=127.0.0.1 port=$primary_port datestyle=ISO,DMY connect_query='SET lock_timeout = 15000'
-
-[pgbouncer]
-listen_addr = 127.0.0.1
-listen_port = $port
-unix_socket_dir =
-auth_type = scram-sha-256
-auth_file = $dir/userlist.txt
-auth_user = $VX_PG_ADMIN_USER
-auth_query = SELECT usename, passwd FROM pg_shadow WHERE usename = \$1
-pool_mode = transaction
-default_pool_size = $pool
-max_db_connections = $pool
-max_client_conn = 4000
-ignore_startup_parameters = options
-server_login_retry = 1
-query_wait_timeout = 15
-log_connections = 0
-log_disconnections = 0
-logfile = $dir/pgbouncer.log
-pidfile = $dir/pgbouncer.pid
-$tls_lines
-EOF
-    )
-    [ ${#RUN_AS[@]} -eq 0 ] || chown -R postgres: "$dir"
-    as_owner "$PGBOUNCER" -d -q "$dir/pgbouncer.ini" 2>>"$dir/start.log" || { cat "$dir/start.log" >&2; exit 1; }
-    wait_for 10 port_in_use "$port" || { echo "pg-ha: pooler $n does not listen" >&2; exit 1; }
+    port="$(pooler_create "$folder/pgbouncer$n" "$folder" "$primary_port" "$pool" \
+      "$VX_PG_ADMIN_USER" "$VX_PG_ADMIN_PASSWORD")" || { echo "pg-ha: pooler $n does not start" >&2; exit 1; }
     ports+=("$port")
   done
   setsid bash "$HERE/pg-ha.sh" follow "$ENVFILE" "$primary_port" >>"$folder/follower.log" 2>&1 </dev/null &
