@@ -263,7 +263,8 @@ stop() {
 
 stop_folder() {
   local folder="$1" d pid
-  [ -f "$folder/follower.pid" ] && kill -TERM "$(head -n 1 "$folder/follower.pid")" 2>/dev/null
+  # The follower leads its own process group: its monitor session goes with it.
+  [ -f "$folder/follower.pid" ] && kill -TERM -- "-$(head -n 1 "$folder/follower.pid")" 2>/dev/null
   for d in "$folder"/pgbouncer*; do pooler_halt "$d"; done
   for d in node2 node1 monitor; do
     [ -d "$folder/$d" ] || continue
@@ -313,8 +314,8 @@ wait_primary() {
 
 # PgBouncer with the pair: two poolers (as on two machines), each sending its server
 # connections to the node the monitor names primary. A follower asks the monitor every half
-# second and, when the primary changes, points both poolers at the new one and has them reload
-# (PgBouncer then replaces its server connections). The launchers name the two poolers (Data
+# second (over one session) and, when the primary changes, points both poolers at the new one
+# and has them reload (PgBouncer then replaces its server connections). The launchers name the two poolers (Data
 # Source and Failover Partner), so a dead pooler is passed over by libpq. A pooler in front of a
 # dead node cannot stand aside by itself: it answers the login with an error, after which libpq
 # tries no other host; hence the poolers follow the primary rather than sit one per node.
@@ -341,20 +342,25 @@ pooler_start() {
   echo "pg-ha: PgBouncer on 127.0.0.1:${ports[0]} and 127.0.0.1:${ports[1]}, following the primary (now port $primary_port)"
 }
 
+# One session with the monitor for as long as the pair lives: a new connection every half
+# second would cost the monitor a backend start each time, a tenth of a core on this machine.
 follow() {  # current primary port
   load_env
   local folder="$VX_PG_DATA" current="$1" port n pid
   while [ -d "$folder" ]; do
-    sleep 0.5
-    port="$(local_sql "$folder" "$VX_PGHA_MONITOR_PORT" pg_auto_failover \
-      "SELECT primary_port FROM pgautofailover.get_primary('default', 0)" 2>/dev/null)" || continue
-    [ -n "$port" ] && [ "$port" != "$current" ] || continue
-    for n in 1 2; do
-      as_owner sed -i -E "s/^(\* = host=127\.0\.0\.1 port=)[0-9]+/\1$port/" "$folder/pgbouncer$n/pgbouncer.ini"
-      pid="$(head -n 1 "$folder/pgbouncer$n/pgbouncer.pid" 2>/dev/null)" && kill -HUP "$pid" 2>/dev/null
-    done
-    echo "$(date '+%F %T.%N') poolers follow the primary: port $current -> $port"
-    current="$port"
+    while read -r port; do
+      [ -n "$port" ] && [ "$port" != "$current" ] || continue
+      for n in 1 2; do
+        as_owner sed -i -E "s/^(\* = host=127\.0\.0\.1 port=)[0-9]+/\1$port/" "$folder/pgbouncer$n/pgbouncer.ini"
+        pid="$(head -n 1 "$folder/pgbouncer$n/pgbouncer.pid" 2>/dev/null)" && kill -HUP "$pid" 2>/dev/null
+      done
+      echo "$(date '+%F %T.%N') poolers follow the primary: port $current -> $port"
+      current="$port"
+    done < <(while [ -d "$folder" ]; do
+               echo "SELECT primary_port FROM pgautofailover.get_primary('default', 0);"
+               sleep 0.5
+             done | as_owner "$PG_BIN/psql" -h "$folder" -p "$VX_PGHA_MONITOR_PORT" -d pg_auto_failover -X -At 2>/dev/null)
+    sleep 0.5  # the session ended (the monitor restarted): a new one
   done
 }
 

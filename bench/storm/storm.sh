@@ -20,7 +20,8 @@
 #           --figures FILE of a pooled run) the median login may be at most 1.25x the pooled one
 #   failover  as ha, and the primary's postmaster is killed (SIGKILL) when half of the logins
 #           are done; with --goals: none failed, no access-log row of a login told it succeeded
-#           lost, none doubled, logins flowing again (a row on the new primary) within 30 s
+#           lost, none doubled, logins flowing again within 30 s (a row on the new primary, and
+#           no pause in completed logins longer than that)
 #
 # Each workstation spaces its logins S/L seconds apart from a random phase (S = 50: about
 # 1,000 logins in 50 s, the load of the goal); --spread 0 runs every workstation's logins
@@ -180,7 +181,7 @@ if [ "$SCENARIO" = fault ]; then
   done
   bash "$ROOT/scripts/pg-cluster.sh" pooler-restart "$PG_ENV" >/dev/null && restarted="$(date +%s.%N)"
 fi
-killed="" kill_stamp=""
+killed="" kill_stamp="" pause=""
 if [ "$SCENARIO" = failover ]; then
   target=$((TOTAL / 2))
   while [ "$(cat "$WORK"/ws*/out | grep -c '^login ')" -lt "$target" ]; do
@@ -258,6 +259,18 @@ dx1="$(xacts "$DIST")" ix1="$(xacts "$INS")"
          1000 * s / hz / n, 1000 * p / hz / n, d / n, i / n }'
 if [ -n "$killed" ]; then
   awk -v a="$start" -v b="$killed" 'BEGIN { printf "primary killed %.1f s into the storm\n", b - a }'
+  # Each login line ends with the time it ended (ms since the epoch): which logins the kill
+  # caught in the middle, and how long completions stopped afterwards.
+  awk -v k="$killed" -v total="$TOTAL" '
+    { end = $6 / 1000; begin = end - $2 / 1000
+      if (end <= k) { before++; next }
+      after++
+      if (begin < k) { caught++; if ($3 == "ok") caught_ok++; q += $4; if ($2 > longest) longest = $2 } }
+    END { printf "at the kill: %d of %d logins done, %d in progress (%d of them completed, %d retry questions answered Yes, the longest %.1f s); %d ended after it\n",
+                 before, total, caught, caught_ok, q, longest / 1000, after }' "$WORK/logins"
+  pause="$(awk -v k="$killed" '$3 == "ok" && $6 / 1000 > k { printf "%.3f\n", $6 / 1000 - k }' "$WORK/logins" | sort -n |
+    awk '{ if ($1 - prev > gap) gap = $1 - prev; prev = $1 } END { if (NR) printf "%.1f", gap }')"
+  echo "longest pause in completed logins from the kill on: ${pause:-endless} s"
   flowing="$(admin_sql "$DIST" "SELECT round(extract(epoch FROM min(fechayhora) - '$kill_stamp'::timestamp), 1)
                                 FROM tbl_bitacoradeaccesos WHERE fechayhora > '$kill_stamp'::timestamp")"
   echo "logins flowing again: the first access-log row on the new primary ${flowing:-never} s after the kill"
@@ -282,7 +295,8 @@ fi
 [ "$doubled" -eq 0 ] || miss+=("$doubled access-log rows doubled")
 if [ "$SCENARIO" = failover ]; then
   [ -n "$killed" ] || miss+=("the primary was not killed")
-  [ -n "${flowing:-}" ] && awk -v f="$flowing" 'BEGIN { exit !(f <= 30) }' || miss+=("logins not flowing within 30 s of the kill")
+  [ -n "${flowing:-}" ] && [ -n "${pause:-}" ] && awk -v f="$flowing" -v p="$pause" 'BEGIN { exit !(f <= 30 && p <= 30) }' ||
+    miss+=("logins not flowing within 30 s of the kill")
 fi
 if [ "$SCENARIO" = ha ] && [ -n "$BASELINE" ]; then
   base="$(sed -n 's/^median_ms=//p' "$BASELINE")"

@@ -11,8 +11,9 @@
 // per login, then No); a login refused without a message is tried again (at most 3 times).
 //
 // Prints "ready", then one line per login:
-//   login <ms> <ok|kind of failure> <retry questions answered> <Entrar pressed again>
+//   login <ms> <ok|kind of failure> <retry questions answered> <Entrar pressed again> <end, ms since the epoch>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
@@ -121,7 +122,8 @@ public:
             s_.prepare(2);
         }
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        std::printf("login %.1f %s %d %d\n", ms, kind.isEmpty() ? "ok" : qPrintable(kind), s_.questions, again);
+        std::printf("login %.1f %s %d %d %lld\n", ms, kind.isEmpty() ? "ok" : qPrintable(kind), s_.questions, again,
+                    static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
         std::fflush(stdout);
         s_.fakes.dialogs->boxes.clear();
     }
