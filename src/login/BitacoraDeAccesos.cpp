@@ -6,6 +6,7 @@
 #include "core/Version.h"
 #include "db/DbError.h"
 #include "login/Sesion.h"
+#include "platform/Clock.h"
 #include "workstation/EntornoVeltrano.h"
 
 namespace vx {
@@ -15,6 +16,16 @@ namespace {
 // insert. When the line drops after the COMMIT left, that id tells after a reconnection
 // whether this login's row was committed; the rows of other logins (the same pupil on
 // the same workstation in the same second, or stamped by a wrong clock) play no part.
+// A server being replaced (its standby promoted, the poolers pointed at it) takes no new
+// session for some seconds: a login that goes on waits that long for its row, trying once a
+// second, rather than go on without it. Past that the failure is recorded.
+constexpr int kEsperaPorElServidorMs = 30000;
+constexpr int kPausaEntreAperturasMs = 1000;
+
+bool pasajera(const Error& e) {
+    return e.errorClass() == ErrorClass::Unreachable || e.errorClass() == ErrorClass::TooManyUsers;
+}
+
 struct EscrituraEnCurso {
     qint64 xid = 0;
     int pid = 0;
@@ -95,9 +106,12 @@ void GrabaBitacoraDeAccesos() {
     PlatformContext& c = ctx();
     EscrituraEnCurso escritura;
     db::Connection* enUso = nullptr;
-    // A connection that the server or its pooler dropped (a restart in the morning rush)
-    // is opened again once, quietly: the login does not wait on the access log's account.
-    for (int pasada = 0; pasada < 2; ++pasada) {
+    // A connection that the server or its pooler dropped (a pooler restart, a failover in the
+    // morning rush) is opened again without a question: at once, then while the server is
+    // being replaced.
+    const qint64 desde = services().clock->tickCount();
+    const auto agotada = [&] { return services().clock->tickCount() - desde >= kEsperaPorElServidorMs; };
+    for (;;) {
         const bool ok = p.tryRun([&] {
             p.step(100);
             enUso = c.cnLocalBD.get();
@@ -127,20 +141,26 @@ void GrabaBitacoraDeAccesos() {
         if (ok) return;
         const Error falla = *p.failure();
         const bool lineaCaida = falla.errorClass() == ErrorClass::Unreachable && c.iVersionPlataforma == 2;
-        if (pasada == 0 && lineaCaida && enUso) {
-            p.step(140);
+        if (!lineaCaida || !enUso || agotada()) {
+            p.log(falla);
+            return;
+        }
+        p.step(140);
+        bool abierta = false;
+        for (bool primera = true;; primera = false) {
+            if (!primera) pause(kPausaEntreAperturasMs);
             p.clearFailure();
-            if (p.tryRun([&] {
-                    enUso->close();
-                    enUso->open();
-                }))
-                continue;
+            abierta = p.tryRun([&] {
+                enUso->close();
+                enUso->open();
+            });
+            if (abierta || !pasajera(*p.failure()) || agotada()) break;
+        }
+        if (!abierta) {
             p.log(falla);
             p.log(*p.failure());
             return;
         }
-        p.log(falla);
-        return;
     }
 }
 

@@ -216,9 +216,9 @@ TEST_F(CloudLoginFlow, DistributorServerGoneMidRunAsksAndEndsOnNo) {
 }
 
 // A failed access-log row never decides the login: the line to the distributor drops
-// while this login's row is written, the launcher opens it again once without a
-// question and writes the row exactly once (or, when the server takes no new session,
-// records the failure), and the panel starts. An earlier login of the same pupil on
+// while this login's row is written, the launcher opens it again without a question,
+// waiting while the server takes no new session (a failover), and writes the row exactly
+// once (or, when the server takes none for 30 s, records the failure), and the panel starts. An earlier login of the same pupil on
 // this workstation in the same second keeps its own row.
 TEST_F(CloudLoginFlow, AccessLogLineDroppedWhileWritingNeitherStopsTheLoginNorLosesOrDoublesTheRow) {
     using Cut = LineCutter::Cut;
@@ -236,12 +236,15 @@ TEST_F(CloudLoginFlow, AccessLogLineDroppedWhileWritingNeitherStopsTheLoginNorLo
         Cut cut;
         int newRows;
         QStringList logged;
+        int refusedFor = 0;  // seconds of waiting after which the server takes sessions again
     } cases[] = {
         {"server ends the session during the insert", tableLock, Cut::ServerEndsSession, 1, {}},
         {"server ends the session during the commit", commitLock, Cut::ServerEndsSession, 1, {}},
         {"line cut during the commit, the server still holds it", commitLock, Cut::LineCutUnderTheLauncher, 1, {}},
         {"server ends the session and takes no new one", tableLock, Cut::ServerEndsSessionAndRefusesNew, 0,
          {"GrabaBitacoraDeAccesos", "GrabaBitacoraDeAccesos"}},
+        {"server ends the session and takes new ones 3 s later", commitLock, Cut::ServerEndsSessionAndRefusesNew, 1,
+         {}, 3},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -260,8 +263,17 @@ TEST_F(CloudLoginFlow, AccessLogLineDroppedWhileWritingNeitherStopsTheLoginNorLo
         fakes.shell->calls.clear();
         {
             LineCutter cutter(distributor, distributor, t.lockSql, t.cut);
+            int waited = 0;
+            fakes.clock->pauses.clear();
+            fakes.clock->onDoEvents = [&] {
+                if (t.refusedFor == 0 || !cutter.cut() || waited >= t.refusedFor) return;
+                waited = int(fakes.clock->pauses.count(1000));
+                if (waited >= t.refusedFor) asSuperuser("ALTER ROLE " + distributor + " CONNECTION LIMIT -1");
+            };
             EXPECT_TRUE(entra("ana", "Clave-E1"));
             EXPECT_TRUE(cutter.cut());
+            fakes.clock->onDoEvents = nullptr;
+            EXPECT_EQ(waited, t.refusedFor);
         }
         EXPECT_TRUE(boxes().isEmpty()) << boxes().join(" | ").toStdString();
         EXPECT_EQ(fakes.shell->calls.size(), 1) << "the panel starts";
