@@ -11,6 +11,7 @@
 #   pg-ha.sh primary ENVFILE            print the port of the node that accepts writes now
 #   pg-ha.sh kill-primary ENVFILE       SIGKILL the primary's postmaster (the fault of the tests);
 #                                       prints the port it had
+#   pg-ha.sh primary-pid ENVFILE        print the primary's port and its postmaster's pid
 #   pg-ha.sh wait-primary ENVFILE PORT SECONDS
 #                                       wait until the node on PORT accepts writes
 #   pg-ha.sh pooler-start ENVFILE [POOL_SIZE]
@@ -41,7 +42,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$HERE/pg-pooler.sh"
 
 usage() {
-  echo "usage: $0 start ENVFILE [tls|plain] | stop ENVFILE | primary ENVFILE | kill-primary ENVFILE |" \
+  echo "usage: $0 start ENVFILE [tls|plain] | stop ENVFILE | primary ENVFILE | kill-primary ENVFILE | primary-pid ENVFILE |" \
        "wait-primary ENVFILE PORT SECONDS | pooler-start ENVFILE [POOL_SIZE]" >&2
   exit 2
 }
@@ -296,12 +297,18 @@ primary() {
   return 1
 }
 
-kill_primary() {
+primary_pid() {  # -> "port pid" of the primary's postmaster
   load_env
-  local port node pid
+  local port node
   port="$(primary)" || exit 1
   node=node1; [ "$port" = "$VX_PGHA_NODE2_PORT" ] && node=node2
-  pid="$(head -n 1 "$VX_PG_DATA/$node/postmaster.pid")"
+  echo "$port $(head -n 1 "$VX_PG_DATA/$node/postmaster.pid")"
+}
+
+kill_primary() {
+  local port pid
+  read -r port pid <<<"$(primary_pid)"
+  [ -n "$pid" ] || exit 1
   kill -KILL "$pid"
   echo "$port"
 }
@@ -369,6 +376,7 @@ case "$ACTION" in
   stop) stop ;;
   primary) primary ;;
   kill-primary) kill_primary ;;
+  primary-pid) primary_pid ;;
   wait-primary) wait_primary "$@" ;;
   pooler-start) pooler_start "$@" ;;
   follow) follow "$@" ;;

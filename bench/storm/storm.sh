@@ -168,6 +168,13 @@ POLLER=$!
 sleep 0.2
 
 TOTAL=$((N * L))
+victim=""
+if [ "$SCENARIO" = failover ]; then
+  # Which postmaster dies is settled before the storm: asking the servers when the moment has
+  # come would wait its turn on a loaded machine, and the kill would come late.
+  read -r _ victim <<<"$(bash "$CLUSTER" primary-pid "$PG_ENV")"
+  [ -n "$victim" ] || { echo "storm: no primary to kill" >&2; exit 1; }
+fi
 cpu0="$(server_cpu)" pcpu0="$(pooler_cpu)" dx0="$(xacts "$DIST")" ix0="$(xacts "$INS")"
 start="$(date +%s.%N)"
 touch "$GO"
@@ -189,9 +196,8 @@ if [ "$SCENARIO" = failover ]; then
     [ "$alive" -eq 1 ] || break
     sleep 0.05
   done
-  # The kill comes first: a query to a server first would delay it on a loaded machine. The
-  # servers run on this machine's clock and time zone, so this stamp dates their rows.
-  bash "$CLUSTER" kill-primary "$PG_ENV" >/dev/null && killed="$(date +%s.%N)" kill_stamp="$(date '+%F %T.%N')"
+  # The servers run on this machine's clock and time zone, so this stamp dates their rows.
+  kill -KILL "$victim" && killed="$(date +%s.%N)" kill_stamp="$(date '+%F %T.%N')"
 fi
 for p in "${pids[@]}"; do wait "$p"; done
 end="$(date +%s.%N)"
