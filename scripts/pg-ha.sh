@@ -75,11 +75,17 @@ load_env() {
 }
 
 # pg_autoctl and the servers it starts find the internal passwords here and reach the local
-# servers through the folder's socket.
+# servers through the folder's socket. Its pid files go to the folder too: the caller's own
+# XDG_RUNTIME_DIR (run-demo.sh makes a private one) is closed to the nodes' owner.
+autoctl_env=()
+set_autoctl_env() {  # folder
+  autoctl_env=(env PGPASSFILE="$1/pgpass" PGHOST="$1" XDG_CONFIG_HOME="$1/config" XDG_DATA_HOME="$1/share"
+               XDG_RUNTIME_DIR="$1/run")
+}
+
 autoctl() {  # folder, args...
-  local folder="$1"; shift
-  as_owner env PGPASSFILE="$folder/pgpass" PGHOST="$folder" XDG_CONFIG_HOME="$folder/config" \
-    XDG_DATA_HOME="$folder/share" "$PG_AUTOCTL" "$@"
+  set_autoctl_env "$1"; shift
+  as_owner "${autoctl_env[@]}" "$PG_AUTOCTL" "$@"
 }
 
 local_sql() {  # folder, port, database, statement: as the nodes' owner over the folder's socket
@@ -141,7 +147,7 @@ start() {
   local folder
   folder="$(mktemp -d /tmp/vx-pgha.XXXXXX)"
   chmod 755 "$folder"
-  mkdir -p "$folder/config" "$folder/share"
+  mkdir -p "$folder/config" "$folder/share" "$folder/run"
   if [ "$tlsmode" = tls ]; then
     if [ -n "${VX_PG_TLS_FROM:-}" ]; then
       mkdir -p "$folder/tls" && cp "$VX_PG_TLS_FROM"/*.crt "$VX_PG_TLS_FROM"/*.key "$folder/tls/"
@@ -151,7 +157,7 @@ start() {
     chmod 755 "$folder/tls"
   fi
   [ ${#RUN_AS[@]} -eq 0 ] || chown -R postgres: "$folder"
-  chmod 700 "$folder/config" "$folder/share"
+  chmod 700 "$folder/config" "$folder/share" "$folder/run"
 
   local admin_pw monitor_pw repl_pw
   admin_pw="$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')"
@@ -182,8 +188,8 @@ start() {
   autoctl "$folder" create monitor --listen 127.0.0.1 --pgctl "$PG_BIN/pg_ctl" --pgdata "$folder/monitor" --pgport "$pm" --hostname 127.0.0.1 \
     --auth scram-sha-256 "${ssl_args[@]}" >"$folder/create-monitor.log" 2>&1 || fail "monitor not created"
   harden_hba "$folder/monitor" "$tlsmode"
-  as_owner setsid env PGPASSFILE="$folder/pgpass" PGHOST="$folder" XDG_CONFIG_HOME="$folder/config" \
-    XDG_DATA_HOME="$folder/share" "$PG_AUTOCTL" run --pgdata "$folder/monitor" >"$folder/monitor.log" 2>&1 </dev/null &
+  set_autoctl_env "$folder"
+  as_owner setsid "${autoctl_env[@]}" "$PG_AUTOCTL" run --pgdata "$folder/monitor" >"$folder/monitor.log" 2>&1 </dev/null &
   wait_for 60 monitor_up "$folder" "$pm" || fail "monitor does not start"
   local_sql "$folder" "$pm" pg_auto_failover "ALTER USER autoctl_node PASSWORD '$monitor_pw'" >/dev/null
   local monitor_uri="postgres://autoctl_node@127.0.0.1:$pm/pg_auto_failover?$sslq"
@@ -198,8 +204,8 @@ start() {
       --dbname postgres >"$folder/create-node$n.log" 2>&1 || fail "node$n not created"
     # The standby is a copy of the primary: its rules come with it.
     [ "$n" = 1 ] && harden_hba "$folder/node1" "$tlsmode"
-    as_owner setsid env PGPASSFILE="$folder/pgpass" PGHOST="$folder" XDG_CONFIG_HOME="$folder/config" \
-      XDG_DATA_HOME="$folder/share" "$PG_AUTOCTL" run --pgdata "$folder/node$n" >"$folder/node$n.log" 2>&1 </dev/null &
+    set_autoctl_env "$folder"
+    as_owner setsid "${autoctl_env[@]}" "$PG_AUTOCTL" run --pgdata "$folder/node$n" >"$folder/node$n.log" 2>&1 </dev/null &
     if [ "$n" = 1 ]; then
       wait_for 90 node_state "$folder" "$pm" node1 single || fail "node1 does not start"
       wait_for 30 monitor_up "$folder" "$p1" postgres || fail "node1 does not answer"
