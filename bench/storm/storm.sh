@@ -190,8 +190,8 @@ if [ "$SCENARIO" = fault ]; then
 fi
 killed="" kill_stamp="" pause=""
 if [ "$SCENARIO" = failover ]; then
-  target=$((TOTAL / 2))
-  while [ "$(cat "$WORK"/ws*/out | grep -c '^login ')" -lt "$target" ]; do
+  target=$((TOTAL / 2)) counted=""
+  while counted="$EPOCHREALTIME"; [ "$(cat "$WORK"/ws*/out | grep -c '^login ')" -lt "$target" ]; do
     alive=0; for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && { alive=1; break; }; done
     [ "$alive" -eq 1 ] || break
     sleep 0.05
@@ -264,7 +264,8 @@ dx1="$(xacts "$DIST")" ix1="$(xacts "$INS")"
   printf "per completed login: server CPU %.2f ms, pooler CPU %.2f ms, server transactions %.1f on the directory + %.1f on the institution\n",
          1000 * s / hz / n, 1000 * p / hz / n, d / n, i / n }'
 if [ -n "$killed" ]; then
-  awk -v a="$start" -v b="$killed" 'BEGIN { printf "primary killed %.1f s into the storm\n", b - a }'
+  awk -v a="$start" -v b="$killed" -v c="$counted" \
+    'BEGIN { printf "primary killed %.1f s into the storm (the count of logins done that called for it began %.1f s before)\n", b - a, b - c }'
   # Each login line ends with the time it ended (ms since the epoch): which logins the kill
   # caught in the middle, and how long completions stopped afterwards.
   awk -v k="$killed" -v total="$TOTAL" '
@@ -280,7 +281,11 @@ if [ -n "$killed" ]; then
   flowing="$(admin_sql "$DIST" "SELECT round(extract(epoch FROM min(fechayhora) - '$kill_stamp'::timestamp), 1)
                                 FROM tbl_bitacoradeaccesos WHERE fechayhora > '$kill_stamp'::timestamp")"
   echo "logins flowing again: the first access-log row on the new primary ${flowing:-never} s after the kill"
-  [ -f "$VX_PG_DATA/follower.log" ] && sed 's/^/  /' "$VX_PG_DATA/follower.log"
+  # How long the poolers pointed at the dead node.
+  while read -r day time what; do
+    awk -v s="$(date -d "$day $time" +%s.%N)" -v k="$killed" -v w="$what" \
+      'BEGIN { printf "  %.1f s after the kill: %s\n", s - k, w }'
+  done <"$VX_PG_DATA/follower.log"
 fi
 [ -z "$FIGURES" ] || echo "median_ms=$median" >"$FIGURES"
 [ -z "$restarted" ] || awk -v a="$start" -v b="$restarted" 'BEGIN { printf "pooler restarted %.1f s into the storm\n", b - a }'
