@@ -1,8 +1,8 @@
 # A Cloud station on the installed package, for the package cases that need a database server
 # (sourced by them, inside package-check.sh): a private PostgreSQL cluster with TLS
 # (scripts/pg-cluster.sh) holding the Cloud demo, the installed station and settings switched
-# to it, a member's Cloud login under Xvfb with its message boxes read and answered, and what
-# a run changed outside the program's own files.
+# to it, a member's Cloud login under Xvfb with its message boxes answered, and what a run
+# changed outside the program's own files.
 [ -n "${PACKAGE_CLOUD_LOADED:-}" ] && return 0
 PACKAGE_CLOUD_LOADED=1
 
@@ -84,9 +84,10 @@ box_or_end() { ended || box_shown; }
 box_gone() { ! xdotool search --onlyvisible --class ORVXLogIn 2>/dev/null | grep -qx "$BOX"; }
 
 # Answers the launcher's boxes in order, one argument of keys each, separated by commas or
-# blanks (the focus starts on the box's default button), until the keys run out or the launcher ends. Each box's title goes
-# to RECORD, a line each, and its picture beside the check's logs. Qt on X11 neither copies a
-# box's text nor lets it be selected, so the texts themselves are the widget tests' to check.
+# blanks (the focus starts on the box's default button), until the keys run out or the launcher
+# ends. Each box's title goes to RECORD, a line each, and its picture beside the check's logs.
+# Qt on X11 neither copies a box's text nor lets it be selected, so the texts themselves are
+# the widget tests' to check.
 answer_boxes() {  # record, keys...
   local record="$1" n=0; shift
   : >"$record"
@@ -106,16 +107,18 @@ answer_boxes() {  # record, keys...
 }
 
 # What a run changed outside the program's own files (the station, its journal, the error log,
-# each member's data folder and run-time folder): entries newer than MARK in the places members
-# can write. The folders above a member's data folder change when it is made.
+# the given members' data folders and run-time folders): entries newer than MARK in the places
+# members can write. The folders above a member's data folder change when it is made.
 changed_outside() {  # mark, member...
-  local mark="$1" u; shift
+  local mark="$1" u own=(); shift
+  for u; do
+    own+=(! -path "/home/$u/.local/share/veltrano" ! -path "/home/$u/.local/share/veltrano/*"
+          ! -path "/home/$u" ! -path "/home/$u/.local" ! -path "/home/$u/.local/share")
+  done
   {
     find /opt/veltrano "$STATE" "$SRV" /home -xdev -newer "$mark" \
       ! -path "$STATE/Base de datos/VXDataBase.mdb" ! -path "$STATE/Base de datos/VXDataBase.mdb-journal" \
-      ! -path "$STATE/Base de datos/LogVX.txt" ! -path "/home/*/.local/share/veltrano" \
-      ! -path "/home/*/.local/share/veltrano/*" \
-      ! -regex '/home/[^/]*\(/\.local\(/share\)?\)?'
+      ! -path "$STATE/Base de datos/LogVX.txt" "${own[@]}"
     for u; do
       find /tmp /var/tmp /dev/shm -xdev -user "$u" -newer "$mark" ! -path "/tmp/vx-run-$u" ! -path "/tmp/vx-run-$u/*"
     done
