@@ -16,13 +16,24 @@
 
 namespace vx::test::storm {
 
+namespace {
+
+// The dates the program records and compares between workstations (the day's integrity
+// check) are the real ones, each read when asked; the login's fixed waits still return at once.
+class WallClock : public FakeClock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+}  // namespace
+
 Station::Station(const QString& app, int thinkMs, int maxRetries, QStringList retryQuestion)
     : thinkMs_(thinkMs), maxRetries_(maxRetries), retryQuestion_(std::move(retryQuestion)) {
     setApplicationFolder(app);
     Settings::instance().load(app + "/launcher.ini");
     services().identity = std::make_shared<LinuxIdentity>();
-    // Dates the program records (the day's integrity check, the access log) are today's.
-    fakes.clock->setNow(QDateTime::currentDateTime());
+    fakes.clock = std::make_shared<WallClock>();
+    services().clock = fakes.clock;
     for (const char* panel : {"ORVXPanelAlumno.exe", "ORVXPanelMaestro.exe", "ORVXPanelMembresia.exe"}) {
         QFile f(app + "/" + panel);
         if (f.open(QIODevice::WriteOnly)) f.write("#!/bin/sh\n");
