@@ -37,16 +37,23 @@ dpkg-deb -x "$DEB" "$WORK/extract"
 check "appstreamcli validate accepts the metainfo" \
   appstreamcli validate --no-net "$WORK/extract/usr/share/metainfo/example.veltrano.Lanzador.metainfo.xml"
 
-INSTALLED="" XVFB_PID="" LAUNCHER_PID="" MEMBER="" OUTSIDER="" EXTRA_USERS=""
+INSTALLED="" XVFB_PID="" LAUNCHER_PID="" MEMBER="" OUTSIDER="" EXTRA_USERS="" MEMBER_B=""
 EXIT_HOOKS=()  # functions the cases add: each undoes what the case started (servers, clusters)
+end_runs() {  # user: ends every process of that test account (a launcher may have restarted itself)
+  local pid
+  for pid in $(ps -o pid= -u "$1" 2>/dev/null); do kill "$pid" 2>/dev/null; done
+  for _ in $(seq 1 50); do ps -u "$1" >/dev/null 2>&1 || return 0; sleep 0.2; done
+}
 cleanup() {
   local hook
   for hook in "${EXIT_HOOKS[@]}"; do "$hook"; done
   [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  for u in $MEMBER $OUTSIDER $EXTRA_USERS; do userdel -r "$u" >/dev/null 2>&1; rm -rf "/tmp/vx-run-$u"; done
+  for u in $MEMBER $OUTSIDER $EXTRA_USERS $MEMBER_B; do
+    end_runs "$u"; userdel -r "$u" >/dev/null 2>&1; rm -rf "/tmp/vx-run-$u"
+  done
   if [ -n "$INSTALLED" ]; then
-    rm -f /opt/veltrano/ORVXPanel*.exe
+    rm -f /opt/veltrano/ORVXPanel*.exe "/opt/veltrano/Utilerías/SecurityFolder.exe"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q veltrano-lanzador >/dev/null 2>&1
   fi
   rm -rf "$WORK"
@@ -73,6 +80,9 @@ check_mode() {  # path, expected "mode owner group"
   local got; got="$(mode_of "$1" 2>&1)"
   check "$1 is $2 (is $got)" test "$got" = "$2"
 }
+# The state of places outside the program's own files, to compare before and after a case:
+# each entry's kind, mode, owners, size and link target, and each file's contents.
+snapshot() { find "$@" -printf '%p %y %m %U %G %s %l\n' 2>&1 | sort; find "$@" -type f -exec md5sum {} + 2>&1 | sort; }
 STATE=/var/lib/veltrano
 check_mode $STATE "755 root root"
 check_mode $STATE/launcher.ini "640 root veltrano"
@@ -127,6 +137,34 @@ panel_ready() {  # the login panel replaced the splash: a white point at the pan
   [ "${WIDTH:-0}" -ge 400 ] && [ "${X:-0}" -ge 0 ] || return 1
   [ "$(import -window root -crop "1x1+$((X + 12))+$((Y + 116))" -depth 8 txt:- 2>/dev/null |
        sed -n 's/.*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | head -n 1)" = "#FFFFFF" ]
+}
+
+log_in() {  # user, log file, login name, password: typed into the installed launcher's panel
+  as_user "$1" "$2" /opt/veltrano/ORVXLogIn
+  wait_until 40 panel_ready || return 1
+  xdotool windowfocus --sync "$WID" 2>/dev/null; sleep 0.5
+  xdotool type --delay 40 -- "$3"; xdotool key Return
+  xdotool type --delay 40 -- "$4"; xdotool key Return
+}
+shows() {  # text: a message box of the launcher shows it (read through the box's copy key)
+  local w
+  for w in $(xdotool search --onlyvisible --class ORVXLogIn 2>/dev/null); do
+    xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key ctrl+c 2>/dev/null
+    timeout 3 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' | grep -qF -- "$1" && return 0
+  done
+  return 1
+}
+answer() {  # keys: pressed in the launcher's focused message box ("Tab space" picks "No")
+  xdotool key "$@" 2>/dev/null
+}
+
+second_member() {  # MEMBER_B, a second ordinary member, and PRIVATE, a folder only that member may read
+  [ -n "$MEMBER_B" ] && return
+  MEMBER_B="vxalumnb$$"
+  useradd -m -s /bin/sh -G veltrano "$MEMBER_B"
+  PRIVATE="/home/$MEMBER_B/privado"
+  runuser -u "$MEMBER_B" -- sh -c 'umask 077; mkdir -p "$1/carpeta"; echo carta >"$1/carta.txt"
+    echo nota >"$1/carpeta/nota.txt"' - "$PRIVATE"
 }
 
 # A member of the group: the demo student logs in through the installed launcher.

@@ -7,7 +7,7 @@ OUT="$WORK/fuera"
 mkdir -p "$OUT/carpeta"
 echo secreto >"$OUT/secreto"; chmod 600 "$OUT/secreto"
 echo ajeno >"$OUT/carpeta/ajeno.txt"; chmod 700 "$OUT/carpeta"
-outside_state() { find "$OUT" -printf '%p %y %m %U %G %s %l\n' | sort; md5sum "$OUT/secreto" "$OUT/carpeta/ajeno.txt"; }
+outside_state() { snapshot "$OUT"; }
 OUTSIDE_BEFORE="$(outside_state)"
 
 # A member can neither replace nor add an entry where root keeps its files.

@@ -32,11 +32,11 @@ QString textoDeSoloLectura(const QString& carpeta) {
 }
 
 // Copies a file of the database folder, which other members can write: a link planted
-// in its place is never read through.
-void copiaDeLaCarpeta(const QString& origen, const QString& destino,
-                      const std::optional<atomic::Sharing>& comoElDestino = std::nullopt) {
+// in the source's place is never read through, one in the destination's place is
+// replaced, never written through, and the copy takes the database's group and mode.
+void copiaDeLaCarpeta(const QString& origen, const QString& destino, const atomic::Sharing& comoLaBase) {
     files::copyFile(files::SafeDir::open(files::folderOf(origen)), files::nameOf(origen), destino, true,
-                    comoElDestino);
+                    comoLaBase);
 }
 
 void borraSiExiste(const QString& archivo) {
@@ -142,7 +142,7 @@ private:
         p_.step(150);
         if (ctx().cnLocalBD && ctx().cnLocalBD->isOpen()) SinImportarFallas([] { ctx().cnLocalBD->close(); });
         comoLaBase_ = atomic::sharingOf(files::resolve(a_.base));
-        copiaDeLaCarpeta(a_.base, a_.danadaMdb);
+        copiaDeLaCarpeta(a_.base, a_.danadaMdb, comoLaBase_);
         danadaGuardada_ = true;
         borraSiExiste(a_.base);
         for (const QString& f : ArchivosDeBloqueo(a_.base, a_.bloqueo)) borraSiExiste(f);
@@ -166,8 +166,8 @@ private:
         p_.step(180);
         if (!files::exists(a_.base)) return;
         reconstruida_ = true;
-        if (SinImportarFallas([&] { copiaDeLaCarpeta(a_.danadaMdb, a_.danadaVxx); })) borraSiExiste(a_.danadaMdb);
-        SinImportarFallas([&] { copiaDeLaCarpeta(a_.companero, a_.danadaMdb); });
+        if (SinImportarFallas([&] { copiaDeLaCarpeta(a_.danadaMdb, a_.danadaVxx, comoLaBase_); })) borraSiExiste(a_.danadaMdb);
+        SinImportarFallas([&] { copiaDeLaCarpeta(a_.companero, a_.danadaMdb, comoLaBase_); });
         for (const QString& f : ArchivosDeBloqueo(a_.danadaMdb, a_.danadaLdb)) borraSiExiste(f);
     }
 

@@ -115,8 +115,9 @@ void ProcesoDeActualizacionDeBaseDeDatos(const UpgradeOptions& options) {
             if (files::exists(a.respaldo)) files::setReadOnly(a.respaldo, false);
         });
         // The folder is the group's to write: a link planted in the database's place is
-        // never read through into the copy.
-        files::copyFile(files::SafeDir::open(files::folderOf(a.base)), files::nameOf(a.base), a.respaldo, true);
+        // never read through, one in the copy's place is replaced, never written through.
+        files::copyFile(files::SafeDir::open(files::folderOf(a.base)), files::nameOf(a.base), a.respaldo, true,
+                        atomic::sharingOf(files::resolve(a.base)));
         strip.set(35);
 
         p.step(170);

@@ -274,6 +274,23 @@ TEST_F(RepairTest, APlantedDatabaseIsNeverReadThroughIntoTheFolder) {
     }
 }
 
+// Links another member left under the names of the repair's side files are replaced,
+// never written through, and the repair goes on.
+TEST_F(RepairTest, LinksUnderTheSideFilesNamesAreReplacedNeverWrittenThrough) {
+    damagedDatabase(first());
+    const Elsewhere other;
+    const PlantedKind& linkToAFile = kPlantedKinds[0];
+    for (const char* name : {"VXDBMSLOCALDAÑADA.MDB", "VXDBMSLOCALDAÑADA.VXX", "VXDBMSLOCALDAÑADA.LDB",
+                             "VXDBMSLOCAL.LDB", "VXDBMSLocal.vxx.reconstruida"})
+        other.plant(linkToAFile, inFolder(QString::fromUtf8(name)));
+
+    EXPECT_TRUE(click());
+
+    EXPECT_EQ(shownTexts(), QStringList{kExito});
+    other.expectUntouched();
+    EXPECT_EQ(fileBytes(inFolder("VXDBMSLOCALDAÑADA.VXX")), damaged_);
+}
+
 TEST_F(RepairTest, CancelarEndsTheProgram) { EXPECT_THROW(Command2_Click(), ProgramEnd); }
 
 }  // namespace

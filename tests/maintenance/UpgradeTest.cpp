@@ -248,6 +248,18 @@ TEST_F(UpgradeTest, APlantedDatabaseIsNeverReadThroughIntoTheBackup) {
     }
 }
 
+// A link another member left in the backup's place is replaced, never written through.
+TEST_F(UpgradeTest, ALinkInTheBackupsPlaceIsReplacedNeverWrittenThrough) {
+    olderDatabase();
+    const Elsewhere other;
+    other.plant(kPlantedKinds[0], inFolder("VXDBMSLocalBKP.vxx"));
+
+    EXPECT_TRUE(upgrade());
+
+    EXPECT_EQ(shownTexts(), QStringList{successMessage()});
+    other.expectUntouched();
+}
+
 TEST_F(UpgradeTest, ADatabaseOnANetworkDriveIsRefusedWithoutTouchingAFile) {
     olderDatabase();
     fakes_.drives->list = {DriveInfo{app(), "servidor", false, true}};
