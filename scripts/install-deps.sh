@@ -16,7 +16,7 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev openssl
   libbenchmark-dev
   clang libclang-rt-14-dev          # libFuzzer and the sanitizer runtimes (scripts/fuzz.sh)
-  xvfb xdotool x11-apps imagemagick fontconfig libfontconfig-dev fonts-dejavu-core
+  xvfb xdotool x11-apps x11-utils imagemagick fontconfig libfontconfig-dev fonts-dejavu-core
   tigervnc-standalone-server        # run-demo.sh without a display: an X display over VNC on loopback
   locales
   python3                           # scripts/layers.py

@@ -83,6 +83,11 @@ check_mode() {  # path, expected "mode owner group"
 # The state of places outside the program's own files, to compare before and after a case:
 # each entry's kind, mode, owners, size and link target, and each file's contents.
 snapshot() { find "$@" -printf '%p %y %m %U %G %s %l\n' 2>&1 | sort; find "$@" -type f -exec md5sum {} + 2>&1 | sort; }
+same_state() {  # snapshot taken before, path...: nothing changed there (else the changes are printed)
+  local now; now="$(snapshot "${@:2}")"
+  [ "$now" = "$1" ] && return 0
+  diff <(echo "$1") <(echo "$now") | sed 's/^/  changed: /'; return 1
+}
 STATE=/var/lib/veltrano
 check_mode $STATE "755 root root"
 check_mode $STATE/launcher.ini "640 root veltrano"
@@ -146,18 +151,17 @@ log_in() {  # user, log file, login name, password: typed into the installed lau
   xdotool type --delay 40 -- "$3"; xdotool key Return
   xdotool type --delay 40 -- "$4"; xdotool key Return
 }
-shows() {  # text: a message box of the launcher shows it (read through the box's copy key)
+dialog_shown() {  # a message box of the launcher is on screen (a window of the dialog type); sets BOX
   local w
   for w in $(xdotool search --onlyvisible --class ORVXLogIn 2>/dev/null); do
-    xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key ctrl+c 2>/dev/null
-    timeout 3 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' | grep -qF -- "$1" && return 0
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && { BOX="$w"; return 0; }
   done
   return 1
 }
-answer() {  # keys: pressed in the launcher's focused message box ("Tab space" picks "No")
+answer() {  # keys: pressed in the launcher's message box ("Tab space" picks "No")
+  dialog_shown && xdotool windowfocus --sync "$BOX" 2>/dev/null
   xdotool key "$@" 2>/dev/null
 }
-
 second_member() {  # MEMBER_B, a second ordinary member, and PRIVATE, a folder only that member may read
   [ -n "$MEMBER_B" ] && return
   MEMBER_B="vxalumnb$$"

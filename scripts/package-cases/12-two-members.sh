@@ -31,7 +31,7 @@ end_runs "$MEMBER_B"; LAUNCHER_PID=""
 check "with links planted beside the database, the second member's login starts the student panel" \
   test "$(panel_lines)" -gt "$before"
 check "the second member's run leaves what the planted links name untouched" \
-  test "$(snapshot "$PRIVATE")" = "$PRIVATE_BEFORE"
+  same_state "$PRIVATE_BEFORE" "$PRIVATE"
 remove_planted "${SIDE_NAMES[@]}"
 
 # The engine's journal beside the database: a link there is never written through.
@@ -40,7 +40,7 @@ log_in "$MEMBER_B" "$WORK/two-members-journal.log" alumno "$PASSWORD" && wait_un
 import -window root "$WORK/two-members-journal.png" 2>/dev/null
 end_runs "$MEMBER_B"; LAUNCHER_PID=""
 check "a link in the journal's place is not written through by the second member's run" \
-  test "$(snapshot "$PRIVATE")" = "$PRIVATE_BEFORE"
+  same_state "$PRIVATE_BEFORE" "$PRIVATE"
 remove_planted "VXDBMSLocal.vxx-journal"
 
 # A stick is a removable disk (its /sys/block entry says so); a loop device or a tmpfs never
