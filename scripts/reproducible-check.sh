@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src="$PWD"
+# Both builds are of this one commit, even if the checkout moves on while the first builds.
+rev="$(git rev-parse HEAD)"
 work="$(mktemp -d /tmp/vx-repro.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 [ "${REPRO_CCACHE:-0}" = 1 ] || export CCACHE_DISABLE=1
@@ -16,6 +18,7 @@ build_once() {  # folder umask
   local dir="$1"
   mkdir -p "$(dirname "$dir")"
   git clone -q --no-local "$src" "$dir"
+  git -C "$dir" checkout -q --detach "$rev"
   (cd "$dir" && umask "$2" && BUILD_DIR=build-repro bash scripts/package.sh | tail -n 1)
 }
 t0=$SECONDS
@@ -25,7 +28,7 @@ deb2="$(build_once "$work/second/folder-with-a-longer-name" 002)"
 t2=$SECONDS
 echo "first build $((t1 - t0)) s, second build $((t2 - t1)) s"
 if cmp -s "$deb1" "$deb2"; then
-  echo "reproducible: $(sha256sum "$deb1" | cut -d' ' -f1)  $(basename "$deb1")"
+  echo "reproducible: $(sha256sum "$deb1" | cut -d' ' -f1)  $(basename "$deb1") (commit $rev)"
   exit 0
 fi
 echo "NOT reproducible: the two packages differ" >&2
