@@ -133,4 +133,19 @@ QString MaintenanceTest::errorLog() const {
     return QString::fromUtf8(app_.readFile(QStringLiteral("Base de datos/LogVX.txt")));
 }
 
+void MaintenanceTest::forEachPlantedDatabase(const std::function<void()>& run) {
+    for (const PlantedKind& k : kPlantedKinds) {
+        SCOPED_TRACE(k.name);
+        const Elsewhere other;
+        plantDatabase(k, other);
+        fakes_.shell->calls.clear();
+        handledCalls_ = 0;
+
+        run();
+
+        other.expectUntouched();
+        EXPECT_FALSE(folderHoldsFilesOf(other));
+    }
+}
+
 }  // namespace vx::test

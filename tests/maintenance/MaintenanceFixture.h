@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <ostream>
 
 #include "FakeServices.h"
@@ -77,6 +78,9 @@ protected:
     void plantDatabase(const PlantedKind& kind, const Elsewhere& other);
     // Whether a plain file of F (a link is not looked through) holds another member's files.
     bool folderHoldsFilesOf(const Elsewhere& other) const;
+    // Runs run with each planted kind in the database's place; the other member's files stay
+    // untouched and none of them lands in F.
+    void forEachPlantedDatabase(const std::function<void()>& run);
 
     // The stand-in utility, run at every "let events run" after it was started.
     void scriptUtility(const UtilityAnswers& answers);

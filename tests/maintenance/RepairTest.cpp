@@ -260,18 +260,7 @@ INSTANTIATE_TEST_SUITE_P(RebuiltOrPutBack, SharedRepairTest, ::testing::Bool());
 // The folder is the group's to write: whatever another member leaves in the database's
 // place, the copy aside and the put back never read through it.
 TEST_F(RepairTest, APlantedDatabaseIsNeverReadThroughIntoTheFolder) {
-    for (const PlantedKind& k : kPlantedKinds) {
-        SCOPED_TRACE(k.name);
-        const Elsewhere other;
-        plantDatabase(k, other);
-        fakes_.shell->calls.clear();
-        handledCalls_ = 0;
-
-        click();
-
-        other.expectUntouched();
-        EXPECT_FALSE(folderHoldsFilesOf(other));
-    }
+    forEachPlantedDatabase([&] { click(); });
 }
 
 // Links another member left under the names of the repair's side files are replaced,

@@ -233,19 +233,10 @@ TEST_F(UpgradeTest, ActiveLevelsAreCarriedOverAndANullOneBecomesZero) {
 // The folder is the group's to write: the backup never reads through what another
 // member leaves in the database's place.
 TEST_F(UpgradeTest, APlantedDatabaseIsNeverReadThroughIntoTheBackup) {
-    for (const PlantedKind& k : kPlantedKinds) {
-        SCOPED_TRACE(k.name);
-        const Elsewhere other;
-        plantDatabase(k, other);
-        fakes_.shell->calls.clear();
-        handledCalls_ = 0;
-
+    forEachPlantedDatabase([&] {
         upgrade();
-
-        other.expectUntouched();
-        EXPECT_FALSE(folderHoldsFilesOf(other));
         EXPECT_FALSE(QFile::exists(inFolder("VXDBMSLocalBKP.vxx")));
-    }
+    });
 }
 
 // A link another member left in the backup's place is replaced, never written through.
