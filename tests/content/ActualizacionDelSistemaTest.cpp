@@ -14,6 +14,7 @@
 #include "FakeServices.h"
 #include "HttpTestServers.h"
 #include "Signing.h"
+#include "TestFiles.h"
 #include "content/ActualizacionDelSistema.h"
 #include "core/Credenciales.h"
 #include "core/PlatformContext.h"
@@ -48,15 +49,8 @@ const QString kSinVerificar = QStringLiteral(
 const QByteArray kMotorNuevo = QByteArray("#!/bin/sh\n# motor nuevo\n") + QByteArray(3000, 'n');
 const QByteArray kMotorViejo = "#!/bin/sh\n# motor viejo\n";
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using vx::test::readFile;
+using vx::test::writeFile;
 
 // The detached signature vx-admin would publish beside content, bound to a release when given.
 QByteArray signatureOf(const QByteArray& content, const QString& secretKeyHex,

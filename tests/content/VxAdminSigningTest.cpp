@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "SigningKeyFiles.h"
+#include "TestFiles.h"
 #include "content/SignatureCheck.h"
 
 namespace {
@@ -28,15 +29,8 @@ ToolRun vxAdmin(const QStringList& args) {
     return r;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using vx::test::readFile;
+using vx::test::writeFile;
 
 mode_t modeOf(const QString& path) {
     struct stat st {};

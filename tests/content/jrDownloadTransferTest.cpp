@@ -24,12 +24,12 @@ std::string binaryBody(size_t n) {
     return s;
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray contentsOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void putFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -60,7 +60,7 @@ protected:
         });
         server.start();
         fichero = dir.filePath("Motor de actualizacion.exe");
-        writeFile(fichero, "motor anterior");
+        putFile(fichero, "motor anterior");
     }
     void TearDown() override { vx::resetServices(); }
 
@@ -74,7 +74,7 @@ protected:
     }
 
     void expectOldFileKept() {
-        EXPECT_EQ(readFile(fichero), "motor anterior");
+        EXPECT_EQ(contentsOf(fichero), "motor anterior");
         EXPECT_TRUE(vxtest::leftoverTempFiles(dir.path()).isEmpty())
             << vxtest::leftoverTempFiles(dir.path()).join(',').toStdString();
     }
@@ -91,7 +91,7 @@ TEST_F(DownloadTransfer, CompleteBodyReplacesTheFile) {
     EXPECT_EQ(d.StatusCode(), "200");
     EXPECT_EQ(d.StatusText(), "OK");
     EXPECT_EQ(d.QContentLengthStr(), "5000");
-    EXPECT_EQ(readFile(fichero), QByteArray::fromStdString(binaryBody(5000)));
+    EXPECT_EQ(contentsOf(fichero), QByteArray::fromStdString(binaryBody(5000)));
     EXPECT_TRUE(d.ContenidoDescargado().isEmpty());
     EXPECT_TRUE(vxtest::leftoverTempFiles(dir.path()).isEmpty());
 }
@@ -101,7 +101,7 @@ TEST_F(DownloadTransfer, RedirectionIsFollowed) {
     download(d, url("/viejo"), fichero);
     ASSERT_FALSE(d.HuboError()) << d.StatusCode().toStdString();
     EXPECT_EQ(d.StatusCode(), "200");
-    EXPECT_EQ(readFile(fichero).size(), 5000);
+    EXPECT_EQ(contentsOf(fichero).size(), 5000);
 }
 
 TEST_F(DownloadTransfer, EmptyBodyLeavesAnEmptyFile) {
@@ -109,7 +109,7 @@ TEST_F(DownloadTransfer, EmptyBodyLeavesAnEmptyFile) {
     download(d, url("/vacio"), fichero);
     ASSERT_FALSE(d.HuboError()) << d.StatusCode().toStdString();
     EXPECT_TRUE(QFileInfo::exists(fichero));
-    EXPECT_EQ(readFile(fichero), "");
+    EXPECT_EQ(contentsOf(fichero), "");
 }
 
 TEST_F(DownloadTransfer, FileWithoutFolderIsWrittenInTheCurrentFolder) {
@@ -119,7 +119,7 @@ TEST_F(DownloadTransfer, FileWithoutFolderIsWrittenInTheCurrentFolder) {
     download(d, url("/motor.exe"), "sin carpeta.bin");
     QDir::setCurrent(before);
     ASSERT_FALSE(d.HuboError()) << d.StatusCode().toStdString();
-    EXPECT_EQ(readFile(dir.filePath("sin carpeta.bin")).size(), 5000);
+    EXPECT_EQ(contentsOf(dir.filePath("sin carpeta.bin")).size(), 5000);
     EXPECT_TRUE(vxtest::leftoverTempFiles(dir.path()).isEmpty());
 }
 
@@ -155,7 +155,7 @@ TEST_F(DownloadTransfer, CancelledTransferKeepsTheOldFile) {
     d.setProgreso([&](qint32, qint32, double, qint32, double, qint32, bool& cancelar) {
         ++events;
         tempDuringTransfer = vxtest::leftoverTempFiles(dir.path());
-        fileDuringTransfer = readFile(fichero);
+        fileDuringTransfer = contentsOf(fichero);
         cancelar = true;
     });
     download(d, url("/lento"), fichero);
@@ -177,7 +177,7 @@ TEST_F(DownloadTransfer, ProgramEndFromTheHandlerPassesAndCleansUp) {
 }
 
 TEST_F(DownloadTransfer, UnwritableDestinationIsReportedNotSucceeded) {
-    writeFile(dir.filePath("soy un fichero"), "x");
+    putFile(dir.filePath("soy un fichero"), "x");
     ASSERT_TRUE(QDir(dir.path()).mkdir("soy una carpeta"));
     const struct {
         const char* why;
@@ -197,7 +197,7 @@ TEST_F(DownloadTransfer, UnwritableDestinationIsReportedNotSucceeded) {
         expectOldFileKept();
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("soy una carpeta")).isDir());
-    EXPECT_EQ(readFile(dir.filePath("soy un fichero")), "x");
+    EXPECT_EQ(contentsOf(dir.filePath("soy un fichero")), "x");
 }
 
 TEST_F(DownloadTransfer, HeadersOnlyThenBodyOnTheSameInstance) {
@@ -217,7 +217,7 @@ TEST_F(DownloadTransfer, HeadersOnlyThenBodyOnTheSameInstance) {
 
     d.Descargar(1);
     ASSERT_FALSE(d.HuboError());
-    EXPECT_EQ(readFile(nuevo).size(), 5000);
+    EXPECT_EQ(contentsOf(nuevo).size(), 5000);
 
     // The next call starts from clean results.
     d.setURL(url("/no-existe"));
@@ -372,7 +372,7 @@ TEST_F(DownloadLimits, ABodyBeyondTheCallersLimitIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        writeFile(fichero, "motor anterior");
+        putFile(fichero, "motor anterior");
         RawServer raw([&](int fd) { RawServer::send(fd, c.answer); });
         jrDownload enFichero;
         enFichero.setLimiteDeBytes(64);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TestFiles.h"
 #include "database/CreaRecursoPrin.h"
 #include "db/Connection.h"
 #include "db/Engine.h"
@@ -23,12 +24,7 @@ QByteArray embeddedTemplate() {
     return f.readAll();
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
+using vx::test::readFile;
 class TemplateTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -21,7 +21,7 @@ using vx::ErrorClass;
 
 namespace {
 
-const QString kPassword = QStringLiteral("clave-7");
+const QString kClaveIntegridad = QStringLiteral("clave-7");
 const QDateTime kNow(QDate(2026, 3, 9), QTime(8, 0, 5));
 
 TEST(IntegrityRecord, WhenTheDaysCheckIsDueAndWhenAnotherWorkstationHoldsIt) {
@@ -51,7 +51,7 @@ class DailyIntegrity : public testing::Test {
 protected:
     void SetUp() override {
         // Several pages of a table the open never reads, beside one that it does.
-        createJetDatabase(pristine, kPassword);
+        createJetDatabase(pristine, kClaveIntegridad);
         {
             SqlCipherEngine e;
             e.open(cs(pristine), {});
@@ -66,7 +66,7 @@ protected:
     }
 
     static ConnectionString cs(const QString& path) {
-        return ConnectionString::parse(jetConnectionString(path, kPassword));
+        return ConnectionString::parse(jetConnectionString(path, kClaveIntegridad));
     }
 
     void at(const QDateTime& now) { fakes.clock->setNow(now); }
@@ -81,7 +81,7 @@ protected:
 
     QString damagedCopy() {
         QString error;
-        EXPECT_GT(vxadmin::makeDamagedCopyOfTable(source, damaged, kPassword, "T", &error), 1) << error.toStdString();
+        EXPECT_GT(vxadmin::makeDamagedCopyOfTable(source, damaged, kClaveIntegridad, "T", &error), 1) << error.toStdString();
         return damaged;
     }
 

@@ -65,11 +65,11 @@ private:
 
 using EnvironmentValue = vx::test::ScopedEnvironment;
 
-const QString kPassword = QStringLiteral("Clave#Secreta9");
+const QString kClaveRuta = QStringLiteral("Clave#Secreta9");
 
 vx::Error openError(const QString& dataSource, const std::optional<ServerPolicy>& policy) {
     Connection cn;
-    cn.setConnectionString(serverConnectionString(dataSource, "vx_dist", kPassword));
+    cn.setConnectionString(serverConnectionString(dataSource, "vx_dist", kClaveRuta));
     cn.setConnectionTimeout(3);
     cn.setServerPolicy(policy);
     try {
@@ -121,7 +121,7 @@ TEST(ServerRoute, OnlyAllowedTcpServersAreConnectedTo) {
         const vx::Error e = openError(c.route, policy);
         EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable);
         EXPECT_EQ(isRefusedRoute(e), !c.reached) << e.text().toStdString();
-        EXPECT_FALSE(e.text().contains(kPassword));
+        EXPECT_FALSE(e.text().contains(kClaveRuta));
         if (!c.reached) {
             EXPECT_FALSE(e.text().contains('\n')) << "control characters reach the error log escaped";
         }

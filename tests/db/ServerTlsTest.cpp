@@ -169,19 +169,19 @@ private:
 };
 
 const QString kUser = QStringLiteral("vxt_tls_alumno");
-const QString kPassword = QStringLiteral("Clave@Secreta77");
+const QString kClaveTls = QStringLiteral("Clave@Secreta77");
 
 }  // namespace
 
 TEST(ServerTls, TheNamedAuthorityConnectsOverTls) {
     VX_REQUIRE_TLS_FILES();
     TlsEnvironment tls(QStringLiteral("verify-full"), tlsFile("ca.crt"));
-    vx::test::PgServer server(kPassword);
+    vx::test::PgServer server(kClaveTls);
     // The certificate names both; each must pass the host-name check.
     for (const QString host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
         Connection cn;
         cn.setConnectionString(serverConnectionString(
-            host + "," + QString::number(vx::test::PgServer::port()), server.database(), kPassword));
+            host + "," + QString::number(vx::test::PgServer::port()), server.database(), kClaveTls));
         cn.setMode(adModeShareDenyNone);
         cn.setConnectionTimeout(5);
         ASSERT_NO_THROW(cn.open()) << host.toStdString();
@@ -193,7 +193,7 @@ TEST(ServerTls, TheNamedAuthorityConnectsOverTls) {
 
 TEST(ServerTls, AServerCertifiedByAnotherAuthorityIsUnreachable) {
     VX_REQUIRE_TLS_FILES();
-    vx::test::PgServer server(kPassword);
+    vx::test::PgServer server(kClaveTls);
     struct Case {
         const char* what;
         QString caFile;
@@ -231,11 +231,11 @@ TEST(ServerTls, NothingButTheTlsRequestReachesAnUnverifiedServer) {
         const QString key = c.cert ? tlsFile(c.cert) + ".key" : QString();
         FakeServer fake(c.answer, cert, key);
         const vx::Error e = openError(serverConnectionString(
-            "127.0.0.1," + QString::number(fake.port()), kUser, kPassword));
+            "127.0.0.1," + QString::number(fake.port()), kUser, kClaveTls));
         fake.finish();
         EXPECT_TRUE(fake.sawTlsRequest) << c.what;
         EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable) << c.what;
-        EXPECT_FALSE(fake.afterRequest.contains(kPassword.toUtf8())) << c.what;
+        EXPECT_FALSE(fake.afterRequest.contains(kClaveTls.toUtf8())) << c.what;
         if (c.verified) {
             // The fake would have seen the user: the check above can fail.
             EXPECT_TRUE(fake.afterRequest.contains(kUser.toUtf8())) << c.what;
@@ -251,7 +251,7 @@ TEST(ServerTls, NothingButTheTlsRequestReachesAnUnverifiedServer) {
 TEST(ServerTls, AFailoverPairUsesAVerifiedWritableServer) {
     VX_REQUIRE_TLS_FILES();
     TlsEnvironment tls(QStringLiteral("verify-full"), tlsFile("ca.crt"));
-    vx::test::PgServer server(kPassword);
+    vx::test::PgServer server(kClaveTls);
     const QString down = "127.0.0.1," + QString::number(vx::test::PgServer::closedPort());
     auto servedPort = [&](const QString& connectionString) {
         Connection cn;
@@ -264,7 +264,7 @@ TEST(ServerTls, AFailoverPairUsesAVerifiedWritableServer) {
 
     // The data source is down: the partner takes the login, checked for its own name.
     const QString port = QString::number(vx::test::PgServer::port());
-    EXPECT_EQ(servedPort(serverConnectionString(down, server.database(), kPassword, "localhost," + port)),
+    EXPECT_EQ(servedPort(serverConnectionString(down, server.database(), kClaveTls, "localhost," + port)),
               vx::test::PgServer::port());
 
     // A host that cannot prove it is that host ends the attempt unheard: libpq tries no
@@ -272,7 +272,7 @@ TEST(ServerTls, AFailoverPairUsesAVerifiedWritableServer) {
     {
         FakeServer fake('S', tlsFile("wrong-host.crt"), tlsFile("wrong-host.key"));
         const vx::Error e = openError(serverConnectionString("127.0.0.1," + QString::number(fake.port()),
-                                                             server.database(), kPassword, server.dataSource()));
+                                                             server.database(), kClaveTls, server.dataSource()));
         fake.finish();
         EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable);
         EXPECT_TRUE(e.text().contains(QLatin1String("verify-full"))) << e.text().toStdString();
@@ -284,7 +284,7 @@ TEST(ServerTls, AFailoverPairUsesAVerifiedWritableServer) {
     {
         FakeServer fake('S', tlsFile("other.crt"), tlsFile("other.key"));
         const vx::Error e = openError(
-            serverConnectionString(down, kUser, kPassword, "127.0.0.1," + QString::number(fake.port())));
+            serverConnectionString(down, kUser, kClaveTls, "127.0.0.1," + QString::number(fake.port())));
         fake.finish();
         EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable);
         EXPECT_TRUE(e.text().contains(QLatin1String("verify-full"))) << e.text().toStdString();
@@ -295,7 +295,7 @@ TEST(ServerTls, AFailoverPairUsesAVerifiedWritableServer) {
     // server is taken as it is.
     server.adminExecute("ALTER ROLE " + server.database() + " SET default_transaction_read_only = on");
     const vx::Error e = openError(
-        serverConnectionString("127.0.0.1," + port, server.database(), kPassword, "localhost," + port));
+        serverConnectionString("127.0.0.1," + port, server.database(), kClaveTls, "localhost," + port));
     EXPECT_EQ(e.errorClass(), ErrorClass::Unreachable) << e.text().toStdString();
     EXPECT_TRUE(e.text().contains(QLatin1String("read-only"))) << e.text().toStdString();
     EXPECT_EQ(servedPort(server.connectionString()), vx::test::PgServer::port());

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "FakeServices.h"
+#include "LoginWindowFixture.h"
 #include "PlatformDbFixture.h"
 #include "TestApp.h"
 #include "app/ComposicionDelLanzador.h"
@@ -30,12 +31,7 @@ namespace {
 
 using Campo = IAutentificarView::Campo;
 
-void pulsa(QWidget* w, Qt::Key key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
+using vx::test::pulsa;
 
 void clic(QWidget* w) {
     const QPointF centro = QRectF(w->rect()).center();

@@ -10,12 +10,11 @@
 #include "FakeLoginView.h"
 #include "FakeServices.h"
 #include "PlatformDbFixture.h"
+#include "QtPrinters.h"
 #include "core/PlatformContext.h"
 #include "login/Enlaces.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Settings.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::test {
 

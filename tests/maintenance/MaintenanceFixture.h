@@ -8,15 +8,15 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
 #include "FakeServices.h"
 #include "PlantedKinds.h"
+#include "QtPrinters.h"
 #include "db/Connection.h"
 #include "maintenance/RepairView.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::test {
 
@@ -51,6 +51,10 @@ struct UtilityAnswers {
 // An open connection to a database file; throws like the data layer does.
 std::unique_ptr<db::Connection> openJet(const QString& path, const QString& password);
 QByteArray fileBytes(const QString& path);  // empty when absent
+inline QStringList sorted(QStringList l) {
+    std::sort(l.begin(), l.end());
+    return l;
+}
 
 class MaintenanceTest : public ::testing::Test {
 protected:

@@ -23,13 +23,10 @@ namespace {
 
 const QString kExito = QStringLiteral(
     "La Base de datos ha sido reparada con éxito.\r\n\r\nEl sistema se cerrará y será necesario que vuelvas a firmarte");
-const QString kPregunta = QStringLiteral(
+const QString kPreguntaEspera = QStringLiteral(
     "El sistema operativo está tardando para responder a esta aplicación.\r\n\r\nQuieres seguir esperando?");
 
-QStringList sorted(QStringList l) {
-    std::sort(l.begin(), l.end());
-    return l;
-}
+using vx::test::sorted;
 
 class RepairTest : public MaintenanceTest {
 protected:
@@ -149,7 +146,7 @@ TEST_F(RepairTest, AUtilityThatNeverAnswersIsWaitedForAboutFifteenSecondsThenSta
     const qint64 start = fakes_.clock->tickCount();
     qint64 askedAfter = -1;
     fakes_.dialogs->onBox = [&](const ShownBox& box) {
-        if (box.text != kPregunta) return;
+        if (box.text != kPreguntaEspera) return;
         askedAfter = fakes_.clock->tickCount() - start;
         answers_.lift = true;  // this time the utility will answer
     };
@@ -157,7 +154,7 @@ TEST_F(RepairTest, AUtilityThatNeverAnswersIsWaitedForAboutFifteenSecondsThenSta
 
     EXPECT_TRUE(click());
 
-    ASSERT_EQ(shownTexts(), (QStringList{kPregunta, kExito}));
+    ASSERT_EQ(shownTexts(), (QStringList{kPreguntaEspera, kExito}));
     EXPECT_EQ(fakes_.dialogs->boxes[0].style, 68);
     EXPECT_GE(askedAfter, 15000);
     EXPECT_LE(askedAfter, 17000);
@@ -173,7 +170,7 @@ TEST_F(RepairTest, GivingUpTheWaitEndsTheProgramWithoutTouchingTheDatabase) {
 
     EXPECT_TRUE(click());
 
-    EXPECT_EQ(shownTexts(), QStringList{kPregunta});
+    EXPECT_EQ(shownTexts(), QStringList{kPreguntaEspera});
     EXPECT_EQ(fileBytes(dbPath()), damaged_);
     EXPECT_EQ(sorted(folderFiles()), sorted({"VXDBMSLocal.vxx", "VXDBMSLocal.mdb"}));
     EXPECT_FALSE(view_.progressVisible);

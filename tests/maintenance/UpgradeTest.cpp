@@ -41,10 +41,7 @@ const QString kRechazoAdministrador = QStringLiteral(
     "privilegios de Administrador.\r\n\r\n\r\nSi requieres ayuda contacta al Centro de Atención Veltrano. "
     "(soporte@veltrano.example)");
 
-QStringList sorted(QStringList l) {
-    std::sort(l.begin(), l.end());
-    return l;
-}
+using vx::test::sorted;
 
 class UpgradeTest : public MaintenanceTest {
 protected:

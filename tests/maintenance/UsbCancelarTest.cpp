@@ -4,7 +4,7 @@
 namespace vx::test {
 namespace {
 
-const QString kPregunta = QStringLiteral(
+const QString kPreguntaCancelar = QStringLiteral(
     "¿Estás segur@ de cancelar el proceso portable de actualización de parámetros del sistema?");
 
 class UsbCancelar : public UsbFixture {
@@ -21,7 +21,7 @@ TEST_F(UsbCancelar, ConfirmedClearsThePendingUpdateAndEnds) {
     EXPECT_THROW(usb.cmdCancelarSincronizacion_Click(), ProgramEnd);
     EXPECT_EQ(idSinc(), QStringLiteral("0"));
     ASSERT_EQ(fakes.dialogs->boxes.size(), 2);
-    EXPECT_EQ(fakes.dialogs->boxes[0].text, kPregunta);
+    EXPECT_EQ(fakes.dialogs->boxes[0].text, kPreguntaCancelar);
     EXPECT_EQ(fakes.dialogs->boxes[0].style, 308);
     EXPECT_EQ(fakes.dialogs->boxes[1].text,
               QStringLiteral("El proceso de actualización de parámetros del sistema ha sido cancelado."));

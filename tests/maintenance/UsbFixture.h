@@ -15,6 +15,7 @@
 #include "FakeLoginView.h"
 #include "FakeServices.h"
 #include "PlatformDbFixture.h"
+#include "QtPrinters.h"
 #include "UsbFolder.h"
 #include "core/PlatformContext.h"
 #include "login/ConnLocalBD.h"
@@ -22,8 +23,6 @@
 #include "maintenance/UsbUnidades.h"
 #include "maintenance/UsbView.h"
 #include "platform/ProgramEnd.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vx::test {
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_platform";
-char* argv[] = {arg0, nullptr};
+int keyringArgc = 1;
+char keyringArg0[] = "test_platform";
+char* keyringArgv[] = {keyringArg0, nullptr};
 
 // Points the process at a session bus that does not exist and a home of its own.
 class NoKeyring : public ::testing::Test {
@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(NoKeyring, WritesFailAndNothingIsStoredInTheClear) {
-    QCoreApplication app(argc, argv);
+    QCoreApplication app(keyringArgc, keyringArgv);
     vx::KeyringSecretStore store(10000);
     EXPECT_FALSE(store.write("ContrasenaAnterior", "s3cr3t-Ñ"));
     EXPECT_EQ(store.read("ContrasenaAnterior"), QString());
