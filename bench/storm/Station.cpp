@@ -1,8 +1,11 @@
 #include "Station.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QThread>
+#include <algorithm>
+#include <functional>
 
 #include "core/Credenciales.h"
 #include "core/Dialogs.h"
@@ -19,10 +22,27 @@ namespace vx::test::storm {
 namespace {
 
 // The dates the program records and compares between workstations (the day's integrity
-// check) are the real ones, each read when asked; the login's fixed waits still return at once.
+// check) are the real ones, each read when asked. The program's waits before the panel starts
+// (a busy file, a server being replaced) take real time as on a PC: spent in no time, a
+// workstation's 30 s of waiting for a restarting pooler were over before the pooler was back,
+// and its access-log row was given up. The fixed waits after the panel started return at
+// once, so a login's time is the time to its panel.
 class WallClock : public FakeClock {
 public:
+    explicit WallClock(std::function<bool()> panelStarted) : panelStarted_(std::move(panelStarted)) {
+        sinceStart_.start();
+    }
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 tickCount() const override { return sinceStart_.elapsed(); }
+    void pause(int ms) override {
+        pauses.append(ms);
+        if (!panelStarted_()) QThread::msleep(static_cast<unsigned long>(std::max(ms, 0)));
+        doEvents();
+    }
+
+private:
+    std::function<bool()> panelStarted_;
+    QElapsedTimer sinceStart_;
 };
 
 }  // namespace
@@ -32,7 +52,7 @@ Station::Station(const QString& app, int thinkMs, int maxRetries, QStringList re
     setApplicationFolder(app);
     Settings::instance().load(app + "/launcher.ini");
     services().identity = std::make_shared<LinuxIdentity>();
-    fakes.clock = std::make_shared<WallClock>();
+    fakes.clock = std::make_shared<WallClock>([this] { return fakes.shell->calls.size() > callsAtPrepare_; });
     services().clock = fakes.clock;
     for (const char* panel : {"ORVXPanelAlumno.exe", "ORVXPanelMaestro.exe", "ORVXPanelMembresia.exe"}) {
         QFile f(app + "/" + panel);
@@ -51,6 +71,7 @@ Station::Station(const QString& app, int thinkMs, int maxRetries, QStringList re
 }
 
 void Station::prepare(int platformVersion) {
+    callsAtPrepare_ = fakes.shell->calls.size();
     resetContext();
     CreaInstansciasDeConexionABasesDeDatos();
     PlatformContext& c = ctx();

@@ -32,6 +32,7 @@ public:
     int questions = 0;  // retry questions answered Yes
 
 private:
+    qsizetype callsAtPrepare_ = 0;  // panel starts before this login
     int thinkMs_;
     int maxRetries_;
     QStringList retryQuestion_;

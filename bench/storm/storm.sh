@@ -7,6 +7,7 @@
 #
 #   storm.sh BUILD_DIR [--scenario pooled|direct|fault|ha|failover] [--workstations N] [--logins L]
 #            [--pool P] [--spread S] [--max-retries R] [--goals] [--figures FILE] [--baseline FILE]
+#            [--keep DIR]   (a run that misses a goal keeps its workstations' folders and logs there)
 #
 #   pooled  the launchers reach the server through PgBouncer (P server connections per
 #           database); with --goals the run fails unless: all logins in <= 60 s, none
@@ -37,7 +38,7 @@ set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="${1:?usage: storm.sh BUILD_DIR [options]}"; shift
 BUILD="$(cd "$BUILD" && pwd)"
-SCENARIO=pooled N=200 L=5 POOL=10 GOALS=0 RETRIES="" SPREAD=50 FIGURES="" BASELINE=""
+SCENARIO=pooled N=200 L=5 POOL=10 GOALS=0 RETRIES="" SPREAD=50 FIGURES="" BASELINE="" KEEP=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --scenario) SCENARIO="$2"; shift 2 ;;
@@ -49,6 +50,7 @@ while [ $# -gt 0 ]; do
     --goals) GOALS=1; shift ;;
     --figures) FIGURES="$2"; shift 2 ;;
     --baseline) BASELINE="$2"; shift 2 ;;
+    --keep) KEEP="$2"; shift 2 ;;
     *) echo "storm: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -315,5 +317,13 @@ if [ "$SCENARIO" = ha ] && [ -n "$BASELINE" ]; then
   [ -n "$base" ] && [ "$median" != - ] && awk -v m="$median" -v b="$base" 'BEGIN { exit !(m <= 1.25 * b) }' ||
     miss+=("median login above 1.25x the single server's")
 fi
-if [ ${#miss[@]} -gt 0 ]; then echo "goal missed: ${miss[*]}"; exit 1; fi
+if [ ${#miss[@]} -gt 0 ]; then
+  echo "goal missed: ${miss[*]}"
+  if [ -n "$KEEP" ]; then
+    mkdir -p "$KEEP" && cp -r "$WORK"/ws* "$WORK/logins" "$KEEP/" 2>/dev/null
+    admin_sql "$DIST" "SELECT mac, usu_ide, fechayhora FROM tbl_bitacoradeaccesos ORDER BY fechayhora" >"$KEEP/rows" 2>&1
+    echo "the workstations' folders are kept in $KEEP"
+  fi
+  exit 1
+fi
 echo "goals met"
